@@ -1,0 +1,147 @@
+#include "platform/tasks.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "platform/log.hpp"
+
+namespace kova {
+namespace {
+
+constexpr log::Target logger{"kova::tasks"};
+
+thread_local std::stop_token current_stop_token;
+
+struct Task {
+    std::string name;
+    std::move_only_function<void()> work;
+};
+
+void run_logging_failure(Task task) {
+    try {
+        task.work();
+    } catch (const std::exception& error) {
+        logger.error("background task failed", {{"task", task.name}, {"error", error.what()}});
+    }
+}
+
+}  // namespace
+
+namespace this_task {
+
+std::stop_token stop_token() {
+    return current_stop_token;
+}
+
+bool stop_requested() {
+    return current_stop_token.stop_requested();
+}
+
+StopScope::StopScope(std::stop_token token) : previous_(std::exchange(current_stop_token, std::move(token))) {}
+
+StopScope::~StopScope() {
+    current_stop_token = std::move(previous_);
+}
+
+}  // namespace this_task
+
+class Tasks::Pool {
+public:
+    void spawn(Task task) {
+        const std::lock_guard lock(mutex_);
+        if (stop_.stop_requested()) return;
+        if (unfinished_ == threads_.size()) threads_.emplace_back([this] { serve(); });
+        waiting_.push_back(std::move(task));
+        ++unfinished_;
+        work_arrived_.notify_one();
+    }
+
+    void wait_until_idle() {
+        std::unique_lock lock(mutex_);
+        became_idle_.wait(lock, [this] { return unfinished_ == 0; });
+    }
+
+    void stop() {
+        stop_.request_stop();
+        std::vector<std::jthread> leaving;
+        const std::lock_guard lock(mutex_);  // released before the threads are joined
+        leaving.swap(threads_);
+    }
+
+private:
+    void serve() {
+        const this_task::StopScope scope(stop_.get_token());
+        std::unique_lock lock(mutex_);
+        while (work_arrived_.wait(lock, stop_.get_token(), [this] { return !waiting_.empty(); })) {
+            Task task = std::move(waiting_.front());
+            waiting_.pop_front();
+            lock.unlock();
+            run_logging_failure(std::move(task));
+            lock.lock();
+            if (--unfinished_ == 0) became_idle_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable_any work_arrived_;
+    std::condition_variable became_idle_;
+    std::stop_source stop_;
+    std::deque<Task> waiting_;
+    std::size_t unfinished_ = 0;
+    std::vector<std::jthread> threads_;
+};
+
+Tasks::Tasks() : pool_(std::make_unique<Pool>()) {}
+
+Tasks::~Tasks() {
+    stop();
+}
+
+void Tasks::spawn(std::string_view name, std::move_only_function<void()> work) const {
+    pool_->spawn({std::string(name), std::move(work)});
+}
+
+void Tasks::wait_until_idle() const {
+    pool_->wait_until_idle();
+}
+
+void Tasks::stop() const {
+    pool_->stop();
+}
+
+void parallel_for(std::size_t count, std::size_t limit, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next = 0;
+    std::atomic_flag failed;
+    std::exception_ptr failure;
+    const auto take_turns = [&, stop = this_task::stop_token()] {
+        const this_task::StopScope scope(stop);
+        try {
+            for (std::size_t index = next++; index < count && !failed.test(); index = next++) work(index);
+        } catch (...) {
+            if (!failed.test_and_set()) failure = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> others;
+        while (others.size() + 1 < std::min(count, limit)) others.emplace_back(take_turns);
+        take_turns();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+void side_by_side(const std::vector<std::function<void()>>& jobs) {
+    parallel_for(jobs.size(), jobs.size(), [&](std::size_t index) { jobs[index](); });
+}
+
+std::size_t core_count() {
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+}  // namespace kova

@@ -1,0 +1,61 @@
+#include "platform/tasks.hpp"
+
+#include <atomic>
+#include <barrier>
+#include <latch>
+#include <stdexcept>
+
+#include <gmock/gmock.h>
+
+#include "platform/time.hpp"
+#include "support/captured_log.hpp"
+
+namespace kova {
+namespace {
+
+TEST(Tasks, BlockedTasksDoNotHoldUpOthers) {
+    std::latch all_started(20);
+    const Tasks tasks;
+    for (int i = 0; i < 20; ++i) tasks.spawn("wait", [&] { all_started.arrive_and_wait(); });
+    tasks.wait_until_idle();
+    EXPECT_TRUE(all_started.try_wait());
+}
+
+TEST(Tasks, AnEscapingExceptionIsLoggedOnOneLine) {
+    const CapturedLog log;
+    const Tasks tasks;
+    tasks.spawn("scan", [] { throw std::runtime_error("a \"b\"\nc"); });
+    tasks.wait_until_idle();
+    EXPECT_EQ(log.text(), R"(ERROR kova::tasks: background task failed task="scan" error="a \"b\"\x0ac")"
+                          "\n");
+}
+
+TEST(Tasks, StoppingWakesSleepersEvenInAFanOutAndRefusesMore) {
+    std::atomic<int> woken = 0;
+    const Tasks tasks;
+    tasks.spawn("sleep",
+                [&] { parallel_for(3, 3, [&](std::size_t) { woken += SystemClock().sleep_for(1h) ? 0 : 1; }); });
+    tasks.stop();
+    tasks.spawn("late", [&] { ++woken; });
+    tasks.wait_until_idle();
+    EXPECT_EQ(woken, 3);
+}
+
+TEST(ParallelMap, KeepsOrderAndUsesExactlyItsLimit) {
+    std::barrier three_at_once(3);
+    std::atomic<int> running = 0;
+    const auto squares = parallel_map(std::vector{1, 2, 3, 4, 5, 6}, 3, [&](int n) {
+        EXPECT_LE(++running, 3);
+        three_at_once.arrive_and_wait();
+        --running;
+        return n * n;
+    });
+    EXPECT_THAT(squares, testing::ElementsAre(1, 4, 9, 16, 25, 36));
+}
+
+TEST(ParallelMap, AWorkersExceptionReachesTheCaller) {
+    EXPECT_THROW(side_by_side({[] {}, [] { throw std::runtime_error("failed"); }}), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace kova
