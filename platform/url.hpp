@@ -9,6 +9,7 @@
 namespace kova {
 
 /// An absolute address, read by the parser that also sends our requests: the host checked is the host reached.
+/// Only http and https addresses are taken apart; any other has a scheme and a path, and no host.
 class Url {
 public:
     /// The error is a short English reason, such as "relative URL without a base".
@@ -16,6 +17,7 @@ public:
     /// Where a link or a redirect to `reference` leads from here.
     [[nodiscard]] std::expected<Url, std::string> resolve(std::string_view reference) const;
 
+    /// Normalised as a browser does it: "HTTPS://Host:443/a/../b c" gives "https://host/b%20c".
     [[nodiscard]] const std::string& text() const { return text_; }
     /// Lower case.
     [[nodiscard]] const std::string& scheme() const { return scheme_; }
@@ -32,6 +34,8 @@ public:
 
 private:
     Url() = default;
+    static Url opaque(const std::string& scheme, std::string_view rest);
+    static std::expected<Url, std::string> web(const std::string& scheme, std::string_view address);
 
     std::string text_;
     std::string scheme_;

@@ -11,14 +11,15 @@
 
 #include "platform/http/headers.hpp"
 #include "platform/percent_encoding.hpp"
+#include "platform/time.hpp"
 #include "platform/url.hpp"
 
 namespace kova::http {
 
 class CookieJar;
 
-/// Which redirects are followed. With a limit of 0 a redirect is an answer like any other; past a higher limit, or
-/// towards an address that `allows` refuses, it is a failure.
+/// Which redirects are followed. With a limit of 0, or towards an address that `allows` refuses, a redirect is an
+/// answer like any other; past a higher limit it is a failure.
 struct Redirects {
     unsigned limit = 0;
     std::function<bool(const Url&)> allows;
@@ -30,6 +31,8 @@ struct Outgoing {
     /// Cookie and Authorization are dropped when a redirect leaves the origin.
     Headers headers;
     std::string body;
+    /// A secret body is never repeated to another origin: a 307 or 308 that leads there is a failure.
+    bool secret_body = false;
     /// These two replace the client's own.
     std::optional<Redirects> redirects;
     std::optional<std::chrono::milliseconds> timeout;
@@ -51,6 +54,7 @@ struct Reply {
     std::string body;
 
     [[nodiscard]] bool ok() const { return status >= 200 && status < 300; }
+    [[nodiscard]] bool is_redirect() const { return status >= 300 && status < 400; }
     /// The body as valid UTF-8, converted from the charset that its content type names.
     [[nodiscard]] std::string text() const;
 };
@@ -79,6 +83,7 @@ struct ClientOptions {
 /// The thread that makes every outgoing request, and its pool of connections.
 class Transport;
 
+/// Trusts the certificates of `SSL_CERT_FILE` when that is set, and goes through the proxy of `https_proxy`.
 [[nodiscard]] std::shared_ptr<Transport> make_transport();
 
 /// A way of using a transport. Any thread may call.
@@ -91,6 +96,8 @@ public:
     [[nodiscard]] Result get(std::string url, Headers headers = {}) const;
 
 private:
+    [[nodiscard]] Result exchange(const Url& url, const Outgoing& request, SteadyTime deadline) const;
+
     std::shared_ptr<Transport> transport_;
     ClientOptions options_;
 };
