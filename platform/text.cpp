@@ -220,6 +220,19 @@ std::string decompose(std::string_view text) {
     });
 }
 
+std::string strip_diacritics(std::string_view text) {
+    const std::string decomposed = decompose(trim(text));
+    std::string stripped;
+    for (const char32_t c : Characters(decomposed)) {
+        if (is_combining_mark(c)) continue;
+        // One by one, so that a letter's place in its word has no say in the result.
+        std::string character;
+        append(character, c);
+        stripped += lower(character);
+    }
+    return stripped;
+}
+
 std::string_view trim(std::string_view text) {
     return trim_end(trim_start(text));
 }
@@ -315,6 +328,11 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 
 std::string collapse_whitespace(std::string_view text) {
     return join(words(text), " ");
+}
+
+std::string_view first_digit_run(std::string_view text) {
+    const auto first = std::ranges::find_if(text, is_ascii_digit);
+    return {first, std::find_if_not(first, text.end(), is_ascii_digit)};
 }
 
 }  // namespace kova::text

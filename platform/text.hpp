@@ -118,6 +118,8 @@ private:
 [[nodiscard]] std::string upper(std::string_view text);
 /// Canonical decomposition (NFD): "é" becomes "e" and a combining accent.
 [[nodiscard]] std::string decompose(std::string_view text);
+/// Trimmed, without accents and in lower case: the form in which names and titles are compared.
+[[nodiscard]] std::string strip_diacritics(std::string_view text);
 
 // Cutting. White space is Unicode's, so it includes the no-break space.
 
@@ -171,6 +173,9 @@ template <class Pieces>
 [[nodiscard]] std::string collapse_whitespace(std::string_view text);
 
 // Numbers
+
+/// The first ASCII digit and those that follow it: "12" in "S12b3". Empty when there is none.
+[[nodiscard]] std::string_view first_digit_run(std::string_view text);
 
 /// The whole of `text` as a decimal number with an optional sign. Empty for anything else, white space and values out
 /// of range included. Floating-point types also take "inf" and "nan".

@@ -65,5 +65,15 @@ TEST(PercentEncoding, FormsSurviveBothWays) {
     EXPECT_EQ(percent_encode("a/b c~"), "a%2Fb%20c~");
 }
 
+TEST(Text, StripsAccentsAndCaseButKeepsOtherLetters) {
+    EXPECT_EQ(text::strip_diacritics("\u00A0 Élève Ingénieur, Ça "), "eleve ingenieur, ca");
+    EXPECT_EQ(text::strip_diacritics("Øre Œuvre"), "øre œuvre");
+}
+
+TEST(Text, FindsTheFirstRunOfDigits) {
+    EXPECT_EQ(text::first_digit_run("S12b3"), "12");
+    EXPECT_EQ(text::first_digit_run("Année"), "");
+}
+
 }  // namespace
 }  // namespace kova
