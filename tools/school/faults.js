@@ -1,0 +1,46 @@
+import { lapseBridge, loseSession, sessionOf } from './portal/sessions.js';
+import { demand } from './web/answers.js';
+
+const wireActions = ['status', 'drop', 'hang', 'truncate'];
+
+// These change the portal's state for good, so they strike once unless told otherwise, and only what is there to lose.
+const sessionActions = {
+  'lapse-bridge': { strike: lapseBridge, applies: (session) => session?.bridges.size > 0 },
+  'lose-session': { strike: loseSession, applies: (session) => session?.user !== undefined },
+};
+
+let faults = [];
+let hanging = [];
+
+export function addFault({ host, path = '', action, status = 503, times }) {
+  const onSession = Object.hasOwn(sessionActions, action);
+  demand(onSession || wireActions.includes(action), `unknown action ${action}`);
+  demand(Number.isInteger(status) && status >= 200 && status <= 999, 'status must be from 200 to 999');
+  faults.push({ host, path: path.toLowerCase(), action, status, times: times ?? (onSession ? 1 : Infinity) });
+}
+
+/** Forgets the faults, and lets the requests that hang go on to their ordinary answers. */
+export function clearFaults() {
+  for (const release of hanging) release();
+  faults = [];
+  hanging = [];
+}
+
+function matches(fault, request) {
+  return (
+    fault.times > 0 &&
+    (!fault.host || fault.host === request.host) &&
+    (request.path + request.url.search).toLowerCase().includes(fault.path) &&
+    (sessionActions[fault.action]?.applies(sessionOf(request)) ?? true)
+  );
+}
+
+/** Applies the first fault that matches the request, and gives it so that the proxy can do its share. */
+export async function strike(request) {
+  const fault = faults.find((candidate) => matches(candidate, request));
+  if (!fault) return undefined;
+  fault.times -= 1;
+  sessionActions[fault.action]?.strike(sessionOf(request));
+  if (fault.action === 'hang') await new Promise((release) => hanging.push(release));
+  return fault;
+}

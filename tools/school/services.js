@@ -1,0 +1,9 @@
+// Each of these files adds its routes to a site when it is loaded.
+import './hub.js';
+import './moodle.js';
+import './portal/bridge.js';
+import './portal/sign-on.js';
+import './shared-cache.js';
+import './sign-on/cas.js';
+import './sign-on/identity-provider.js';
+import './sign-on/wayf.js';

@@ -1,0 +1,55 @@
+// Takes a service's request, leaves the password to CAS, asks for the user's consent and answers the service.
+import { demand, page, redirect, withCookie, withQuery } from '../web/answers.js';
+import { hiddenInputs, html, plainDocument, selfPostingForm } from '../web/html.js';
+import { openSite } from '../web/site.js';
+import { randomToken, Tickets } from '../web/tickets.js';
+import { casLoginUrl, redeemTicket } from './cas.js';
+import { readAuthnRequest, responseFields } from './saml.js';
+
+const provider = openSite('idp');
+const conversations = new Tickets();
+
+const flowPath = '/idp/profile/flow';
+const callbackPath = '/idp/Authn/External';
+const callbackUrl = provider.origin + callbackPath;
+
+function begin(fields) {
+  const key = conversations.issue({ request: readAuthnRequest(fields), csrfToken: randomToken() });
+  return withCookie(redirect(withQuery(flowPath, { execution: 'e1s1' })), 'JSESSIONID', key, '/idp');
+}
+
+function conversationOf({ cookies }) {
+  return demand(conversations.get(cookies.JSESSIONID), 'Requête périmée : les cookies sont nécessaires');
+}
+
+function consentPage({ user, request, csrfToken }) {
+  const body = html`<p>${new URL(request.consumer).host} recevra votre nom (${user.name}) et votre adresse.</p>
+<form action="${withQuery(flowPath, { execution: 'e1s2' })}" method="post">
+${hiddenInputs({ csrf_token: csrfToken })}<input type="submit" name="_eventId_AttributeReleaseRejected" value="Refuser">
+<input type="submit" name="_eventId_proceed" value="Accepter">
+</form>`;
+  return page(plainDocument('Diffusion des informations', body));
+}
+
+provider.post('/idp/profile/SAML2/POST/SSO', ({ form }) => begin(form));
+provider.get('/idp/profile/SAML2/Redirect/SSO', ({ query }) => begin(query));
+
+provider.get(flowPath, (request) => {
+  const conversation = conversationOf(request);
+  return conversation.user ? consentPage(conversation) : redirect(casLoginUrl(callbackUrl));
+});
+
+provider.get(callbackPath, (request) => {
+  const conversation = conversationOf(request);
+  conversation.user = demand(redeemTicket(request.query.get('ticket'), callbackUrl), 'invalid ticket', 403);
+  return redirect(withQuery(flowPath, { execution: 'e1s2' }));
+});
+
+provider.post(flowPath, (request) => {
+  const { form, cookies } = request;
+  const conversation = conversationOf(request);
+  demand(conversation.user && form.get('csrf_token') === conversation.csrfToken, 'wrong csrf_token', 403);
+  conversations.delete(cookies.JSESSIONID);
+  demand(form.has('_eventId_proceed') && !form.has('_eventId_AttributeReleaseRejected'), 'Diffusion refusée', 403);
+  return page(selfPostingForm(conversation.request.consumer, responseFields(conversation.request, conversation.user)));
+});
