@@ -1,0 +1,76 @@
+import { join } from 'node:path';
+import { Program, projectPath, temporaryFolder } from './program.js';
+import { Student } from './student.js';
+
+const sanitizerReport = /^==\d+==\s*ERROR: |: runtime error: |^WARNING: ThreadSanitizer/m;
+
+/** The path of a built program. KOVA_BIN names another folder than that of the sanitized build. */
+export const builtProgram = (name) => projectPath(process.env.KOVA_BIN ?? 'build/sanitize/bin', name);
+
+/** The part of this process's environment that a program under test may see: none of KOVA's own settings. */
+export function neutralEnvironment() {
+  const harmless = /^(PATH|HOME|TMPDIR|TZ|LANG|LC_\w+|KOVA_LOG|[A-Z]+SAN_OPTIONS)$/;
+  return Object.fromEntries(Object.entries(process.env).filter(([name]) => harmless.test(name)));
+}
+
+/** Ends a program built from KOVA's code, and fails if it crashed or if a sanitizer had something to say. */
+export async function stopCleanly(program) {
+  const status = await program.stop();
+  if (status !== 0) throw program.failure(`ended with ${status}`);
+  if (sanitizerReport.test(program.log)) throw program.failure('has a sanitizer report');
+}
+
+/** A running kova-host. */
+class Host {
+  #program;
+
+  constructor(program, { url, local_token: localToken }, dataDir) {
+    this.#program = program;
+    Object.assign(this, { url, localToken, dataDir, pid: program.pid, ended: program.ended });
+  }
+
+  /** All that it has logged so far. A line may arrive after the answer that caused it: see `logged`. */
+  get log() {
+    return this.#program.log;
+  }
+
+  /** Waits until the log holds a text. */
+  logged(text) {
+    return this.#program.waitFor(() => this.log.includes(text));
+  }
+
+  /** A client that has not signed in. */
+  student(options) {
+    return new Student(this, options);
+  }
+
+  /** A client that has signed in. */
+  signIn(login = 'demo') {
+    return this.student().signIn(login);
+  }
+
+  stop() {
+    return stopCleanly(this.#program);
+  }
+}
+
+/** Starts kova-host on a free port, in local mode unless `shared`. `env` adds settings, or unsets them by undefined. */
+export async function startHost({
+  school,
+  shared = false,
+  redis,
+  env = {},
+  dataDir = temporaryFolder(),
+  program: path = builtProgram('kova-host'),
+  echo,
+} = {}) {
+  const settings = {
+    ...neutralEnvironment(),
+    ...school?.environment,
+    ...(shared && { LISTEN_ADDR: '127.0.0.1:0', KOVA_ADMINS: '1', FICHES_ROOT: join(dataDir, 'fiches') }),
+    REDIS_URL: redis?.url,
+    ...env,
+  };
+  const program = new Program(path, [...(shared ? ['--shared'] : []), '--data', dataDir], { env: settings, echo });
+  return new Host(program, await program.greeting(), dataDir);
+}
