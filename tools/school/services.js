@@ -1,7 +1,9 @@
 // Each of these files adds its routes to a site when it is loaded.
 import './hub.js';
 import './moodle.js';
+import './portal/agenda.js';
 import './portal/bridge.js';
+import './portal/event-detail.js';
 import './portal/sign-on.js';
 import './shared-cache.js';
 import './sign-on/cas.js';

@@ -97,11 +97,13 @@ export function yearOfStudent(student, date = today()) {
   return mondaysOfSchoolYear(date).flatMap((monday) => weekOfStudent(student, monday));
 }
 
+const weekOfSchool = (date) => groups.flatMap((group) => groupWeek(group, weekNumberOf(date))).sort(byTime);
+
 /** What takes place in a room in the week of `date`, in order of time. */
-export function weekOfRoom(room, date) {
-  const events = groups.flatMap((group) => groupWeek(group, weekNumberOf(date)));
-  return events.filter((event) => event.room === room).sort(byTime);
-}
+export const weekOfRoom = (room, date) => weekOfSchool(date).filter((event) => event.room === room);
+
+/** What a teacher teaches in the week of `date`, in order of time. */
+export const weekOfTeacher = (teacher, date) => weekOfSchool(date).filter((event) => event.teachers.includes(teacher));
 
 export function eventById(id) {
   const group = /^\d{5,9}$/.test(id) ? groups[id.slice(-4, -2) - 1] : undefined;
