@@ -75,6 +75,10 @@ bool is_digits(std::string_view text) {
     return !text.empty() && std::ranges::all_of(text, is_ascii_digit);
 }
 
+std::string_view leading_digits(std::string_view text) {
+    return text.substr(0, text.find_first_not_of("0123456789"));
+}
+
 std::string ascii_lower(std::string_view text) {
     std::string result(text);
     for (char& c : result) c = to_ascii_lower(c);
