@@ -37,7 +37,7 @@ function account(login, id, firstName, lastName, facts) {
 
 export const accounts = {
   demo: account('demo', 42, 'Camille', 'LE GUÉRIN', {
-    feedUrl: `${originOf('cal')}/ics/5f1c0b7e9a2d4c68.ics`,
+    feedUrl: `${originOf('cal')}/veldcal/getics?login=demo&check=5f1c0b7e9a2d4c68`,
     hasSheet: true,
   }),
   // Moodle forgets this student's launch during the sign-on, so the launch page has to be opened a second time.
