@@ -1,0 +1,50 @@
+#include "platform/http/server.hpp"
+
+#include <memory>
+#include <stop_token>
+#include <system_error>
+#include <utility>
+
+#include "platform/log.hpp"
+
+namespace kova::http {
+namespace {
+
+constexpr log::Target logger{"kova::http"};
+
+// A client is turned away for lack of descriptors or threads, which come back as other clients leave.
+constexpr auto pause_after_failure = 100ms;
+
+}  // namespace
+
+Server::Server(Listener listener, Handler handler, Limits limits)
+    : listener_(std::move(listener)), handler_(std::move(handler)), limits_(limits) {
+    threads_.spawn("http listener", [this] { accept_clients(); });
+}
+
+void Server::accept_clients() {
+    const std::stop_callback on_stop(this_task::stop_token(), [this] { listener_.interrupt(); });
+    while (!this_task::stop_requested()) {
+        try {
+            if (auto socket = listener_.accept(limits_.idle_time)) admit(std::move(*socket));
+        } catch (const std::system_error& error) {
+            logger.warn("server: could not take a connection", {{"error", error.what()}});
+            SystemClock().sleep_for(pause_after_failure);
+        }
+    }
+}
+
+void Server::admit(Socket socket) {
+    if (connections_ >= limits_.connections) {
+        turn_away(std::move(socket));
+        return;
+    }
+    const auto leave = [](std::atomic<std::size_t>* count) { --*count; };
+    std::unique_ptr<std::atomic<std::size_t>, decltype(leave)> seat(&connections_);
+    ++*seat;
+    threads_.spawn("http connection", [this, socket = std::move(socket), seat = std::move(seat)]() mutable {
+        serve_connection(std::move(socket), handler_, limits_);
+    });
+}
+
+}  // namespace kova::http
