@@ -1,0 +1,65 @@
+#include "routes/answers.hpp"
+
+#include <utility>
+
+#include <fmt/core.h>
+
+#include "platform/percent_encoding.hpp"
+#include "platform/text.hpp"
+
+namespace kova::routes {
+namespace {
+
+struct ErrorAnswer {
+    std::string error;
+};
+KOVA_RECORD(ErrorAnswer, error);
+
+/// What can stand between the quotes of a header.
+std::string quotable(std::string_view name) {
+    std::string plain;
+    for (const char32_t c : text::Characters(name)) {
+        plain += c >= ' ' && c <= '~' && c != '"' && c != '\\' ? static_cast<char>(c) : '_';
+    }
+    return plain;
+}
+
+}  // namespace
+
+Response json_text_answer(std::string json, Status status) {
+    return {status, "application/json", std::move(json)};
+}
+
+Response json_error(Status status, std::string_view message) {
+    return json_answer(ErrorAnswer{std::string(message)}, status);
+}
+
+Response text_answer(Status status, std::string_view message) {
+    return {status, "text/plain; charset=utf-8", std::string(message)};
+}
+
+Response html_answer(std::string page) {
+    return {Status::ok, "text/html; charset=utf-8", std::move(page)};
+}
+
+Response redirect(std::string location) {
+    return Response(Status::see_other).with_header("location", std::move(location));
+}
+
+Response attachment_answer(std::string_view content_type, std::string_view file_name, std::string bytes) {
+    const std::string plain_name = quotable(file_name);
+    std::string disposition = fmt::format(R"(attachment; filename="{}")", plain_name);
+    if (plain_name != file_name) disposition += "; filename*=UTF-8''" + percent_encode(file_name);
+    return Response(Status::ok, content_type, std::move(bytes))
+        .with_header("content-disposition", std::move(disposition));
+}
+
+Response event_stream_answer(std::function<void(const SendEvent&)> produce) {
+    Response response = Response(Status::ok, "text/event-stream", {}).with_header("cache-control", "no-cache");
+    response.stream = [produce = std::move(produce)](const http::SendPiece& send) {
+        produce([&send](std::string_view line) { send(fmt::format("data: {}\n\n", line)); });
+    };
+    return response;
+}
+
+}  // namespace kova::routes
