@@ -4,7 +4,8 @@
 //     const { host } = await useKova({ shared: true }, t);           // for the test `t` alone
 //     const demo = await host.signIn('demo');
 //
-// Whatever is started here is stopped when its owner ends, and a crash or a sanitizer report fails that owner.
+// Whatever is started here is stopped when its owner ends, and a crash or a sanitizer report fails that owner. What
+// belongs to the whole file must be started above its first test: the runner ends the file once no test is waiting.
 import { after } from 'node:test';
 import { startHost } from './host.js';
 import { startRedis } from './redis.js';
@@ -14,20 +15,26 @@ export { until } from './until.js';
 
 const wholeFile = { after };
 const owned = new Map();
+const ended = new Set();
 
 // Everything is stopped even if one of them fails, or the file would never end. They are stopped together because a
 // host waits for its requests to the school, which may be made to hang.
-async function stopAll(services) {
-  const outcomes = await Promise.allSettled(services.map((service) => service.stop()));
+async function stopAll(owner) {
+  ended.add(owner);
+  const outcomes = await Promise.allSettled(owned.get(owner).map((service) => service.stop()));
   const failure = outcomes.find(({ status }) => status === 'rejected');
   if (failure) throw failure.reason;
 }
 
 /** Has `service.stop()` called when `owner`, a test or by default the file, ends. */
 export function own(service, owner = wholeFile) {
+  if (ended.has(owner)) {
+    service.stop();
+    throw new Error('Its owner has ended: start what a whole file uses above the first test');
+  }
   if (!owned.has(owner)) {
     owned.set(owner, []);
-    owner.after(() => stopAll(owned.get(owner)));
+    owner.after(() => stopAll(owner));
   }
   owned.get(owner).push(service);
   return service;

@@ -8,11 +8,9 @@ import { patienceMs, until } from './until.js';
 
 export const projectPath = (...steps) => resolve(import.meta.dirname, '../..', ...steps);
 
-const running = new Set();
 const folders = [];
 
 process.on('exit', () => {
-  for (const child of running) child.kill('SIGKILL');
   for (const folder of folders) rmSync(folder, { recursive: true, force: true, maxRetries: 3 });
 });
 
@@ -43,8 +41,9 @@ export class Program {
 
   constructor(command, args, { env, echo = false } = {}) {
     this.command = command;
-    this.#child = spawn(command, args, { env, stdio: ['pipe', 'pipe', echo ? 'inherit' : 'pipe'] });
-    running.add(this.#child);
+    // The kernel sends the signal however this process ends, which no exit handler could promise.
+    const tied = ['--pdeathsig', 'TERM', command, ...args];
+    this.#child = spawn('setpriv', tied, { env, stdio: ['pipe', 'pipe', echo ? 'inherit' : 'pipe'] });
     this.#child.stdout.setEncoding('utf8').on('data', (text) => {
       this.output += text;
     });
@@ -56,7 +55,6 @@ export class Program {
     });
     this.ended = new Promise((done) => {
       this.#child.on('close', (code, signal) => {
-        running.delete(this.#child);
         this.status = signal ?? code;
         done(this.status);
       });

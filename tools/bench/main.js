@@ -1,0 +1,54 @@
+// Runs the benchmarks of this folder, all or those named, and prints each result beside its yardstick.
+//
+// <name>_bench.cpp declares its pairs with `compare` (comparison.hpp). <name>.bench.js exports a generator that takes
+// the owner of whatever it starts, and yields { title, measured, yardstick, against, unit, atMost or atLeast }.
+import { execFileSync } from 'node:child_process';
+import { readdirSync } from 'node:fs';
+import { projectPath } from '../../tests/support/program.js';
+import { compiledResults } from './compiled.js';
+
+const suffix = /(_bench\.cpp|\.bench\.js)$/;
+const nameOf = (file) => file.replace(suffix, '');
+const isCompiled = (file) => file.endsWith('.cpp');
+const figure = (value) => value.toLocaleString('en', { maximumSignificantDigits: 3 });
+
+function print({ title, measured, yardstick, against, unit, atMost, atLeast }) {
+  const ratio = measured / yardstick;
+  const [met, target] =
+    atLeast === undefined ? [ratio <= atMost, `at most ${atMost}`] : [ratio >= atLeast, `at least ${atLeast}`];
+  console.log(`  ${title}: ${figure(measured)} ${unit} against ${figure(yardstick)} (${against})`);
+  console.log(`    ratio ${figure(ratio)}, ${target}: ${met ? 'met' : 'MISSED'}`);
+}
+
+async function* scenarioResults(file) {
+  const cleanUps = [];
+  try {
+    const { default: scenario } = await import(`./${file}`);
+    yield* scenario({ after: (cleanUp) => cleanUps.push(cleanUp) });
+  } finally {
+    for (const cleanUp of cleanUps) await cleanUp();
+  }
+}
+
+const all = readdirSync(import.meta.dirname).filter((file) => suffix.test(file));
+const names = [...new Set(all.map(nameOf))];
+const chosen = process.argv.length > 2 ? process.argv.slice(2) : names;
+if (!chosen.every((name) => names.includes(name))) {
+  console.error(`usage: scripts/bench [${names.join('|')}]...`);
+  process.exit(2);
+}
+
+const files = all.filter((file) => chosen.includes(nameOf(file)));
+const targets = new Set(files.map((file) => (isCompiled(file) ? 'kova-bench' : 'kova-host')));
+execFileSync(projectPath('scripts/build'), ['release', ...targets], { stdio: 'inherit' });
+process.env.KOVA_BIN = 'build/release/bin';
+
+for (const file of files) {
+  console.log(nameOf(file));
+  try {
+    for await (const result of isCompiled(file) ? compiledResults(file) : scenarioResults(file)) print(result);
+  } catch (error) {
+    console.error(error);
+    process.exitCode = 1;
+  }
+}
