@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/json/record.hpp"
@@ -75,6 +76,9 @@ struct IcalEvent {
     bool operator==(const IcalEvent&) const = default;
 };
 KOVA_RECORD(IcalEvent, uid, event_id, summary, dtstart, dtend, location);
+
+/// A user's feed, by `event_id`. Empty for a user without one.
+using FeedEvents = std::unordered_map<std::string, IcalEvent>;
 
 /// Why a calendar feed could not be fetched.
 struct IcalFetchError {
