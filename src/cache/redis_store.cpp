@@ -1,0 +1,165 @@
+#include "cache/redis_store.hpp"
+
+#include "platform/text.hpp"
+
+namespace kova {
+namespace {
+
+/// A Lua script on one key with one argument, and the SHA-1 digest that the server knows it by.
+struct Script {
+    std::string_view source;
+    std::string_view digest;
+};
+
+constexpr Script count_in_window{R"(local v = redis.call('INCR', KEYS[1])
+if v == 1 then
+    redis.call('EXPIRE', KEYS[1], ARGV[1])
+end
+return v)",
+                                 "12bf17a04226ff5ca1f3ed0232a89fd7107c6b45"};
+
+constexpr Script delete_if_equal{R"(if redis.call('GET', KEYS[1]) == ARGV[1] then
+    redis.call('DEL', KEYS[1])
+end)",
+                                 "9330b2c8a8791077d1082c068ddf29457c1e7d80"};
+
+std::unexpected<StoreFailure> failure_of(const redis::Result& reply) {
+    return std::unexpected(StoreFailure{reply.error()});
+}
+
+std::int64_t integer_of(const redis::Result& reply) {
+    return reply ? reply->integer : 0;
+}
+
+/// Empty unless every element is a text.
+std::vector<std::string> texts_of(redis::Result reply) {
+    if (!reply) return {};
+    std::vector<std::string> texts;
+    for (auto& element : reply->elements) {
+        if (!element.text || !text::is_valid_utf8(*element.text)) return {};
+        texts.push_back(std::move(*element.text));
+    }
+    return texts;
+}
+
+class RedisStore final : public Store {
+public:
+    explicit RedisStore(redis::Address address) : client_(std::move(address)) {}
+
+    StoreResult<Text> get(std::string_view key) override {
+        auto reply = client_.call({"GET", key});
+        if (!reply) return failure_of(reply);
+        if (!reply->text || !text::is_valid_utf8(*reply->text)) return nullptr;
+        return std::make_shared<const StoredText>(std::move(*reply->text));
+    }
+
+    StoreResult<bool> set(std::string_view key, Text text, std::optional<Lifetime> lifetime, When when) override {
+        const auto seconds = lifetime ? digits(*lifetime) : "";
+        auto command = lifetime ? redis::Command{"SET", key, text->text(), "EX", seconds}
+                                : redis::Command{"SET", key, text->text(), "KEEPTTL"};
+        if (when != When::always) command.emplace_back(when == When::absent ? "NX" : "XX");
+        const auto reply = client_.call(command);
+        if (!reply) return failure_of(reply);
+        return reply->text.has_value();
+    }
+
+    StoreResult<bool> del(std::string_view key) override {
+        const auto reply = client_.call({"DEL", key});
+        if (!reply) return failure_of(reply);
+        return reply->integer > 0;
+    }
+
+    void del_if_equal(std::string_view key, std::string_view text) override { run(delete_if_equal, key, text); }
+
+    bool exists(std::string_view key) override { return integer_of(client_.call({"EXISTS", key})) > 0; }
+
+    void expire(std::string_view key, Lifetime lifetime) override { client_.call({"EXPIRE", key, digits(lifetime)}); }
+
+    std::int64_t incr_with_ttl(std::string_view key, Lifetime window) override {
+        return integer_of(run(count_in_window, key, digits(window)));
+    }
+
+    std::int64_t incr_by(std::string_view key, std::int64_t amount) override {
+        return integer_of(client_.call({"INCRBY", key, std::to_string(amount)}));
+    }
+
+    void sadd(std::string_view key, std::span<const std::string> members, std::optional<Lifetime> lifetime) override {
+        redis::Command command{"SADD", key};
+        command.insert(command.end(), members.begin(), members.end());
+        client_.call(command);
+        if (lifetime) expire(key, *lifetime);
+    }
+
+    void srem(std::string_view key, std::string_view member) override { client_.call({"SREM", key, member}); }
+
+    bool sismember(std::string_view key, std::string_view member) override {
+        return integer_of(client_.call({"SISMEMBER", key, member})) > 0;
+    }
+
+    std::vector<std::string> smembers(std::string_view key) override {
+        return texts_of(client_.call({"SMEMBERS", key}));
+    }
+
+    void zadd(std::string_view key, std::string_view member, std::int64_t score) override {
+        client_.call({"ZADD", key, std::to_string(score), member});
+    }
+
+    void zrem(std::string_view key, std::string_view member) override { client_.call({"ZREM", key, member}); }
+
+    std::vector<std::string> zrevrange(std::string_view key) override {
+        return texts_of(client_.call({"ZREVRANGE", key, "0", "-1"}));
+    }
+
+    void hset(std::string_view key, std::string_view field, std::string_view value,
+              std::optional<Lifetime> lifetime) override {
+        client_.call({"HSET", key, field, value});
+        if (lifetime) expire(key, *lifetime);
+    }
+
+    void hincrby(std::string_view key, std::string_view field, std::int64_t amount, Lifetime lifetime) override {
+        client_.call({"HINCRBY", key, field, std::to_string(amount)});
+        expire(key, lifetime);
+    }
+
+    void hdel(std::string_view key, std::string_view field) override { client_.call({"HDEL", key, field}); }
+
+    std::uint64_t hlen(std::string_view key) override {
+        return static_cast<std::uint64_t>(integer_of(client_.call({"HLEN", key})));
+    }
+
+    HashFields hgetall(std::string_view key) override {
+        auto texts = texts_of(client_.call({"HGETALL", key}));
+        HashFields fields;
+        for (std::size_t index = 0; index + 1 < texts.size(); index += 2) {
+            fields.emplace_back(std::move(texts[index]), std::move(texts[index + 1]));
+        }
+        return fields;
+    }
+
+    std::vector<std::string> drain_list(std::string_view key) override {
+        auto reply = client_.transaction({{"LRANGE", key, "0", "-1"}, {"DEL", key}});
+        if (!reply || reply->elements.empty()) return {};
+        return texts_of(std::move(reply->elements.front()));
+    }
+
+private:
+    static std::string digits(Lifetime lifetime) { return std::to_string(bounded(lifetime).count()); }
+
+    redis::Result run(const Script& script, std::string_view key, std::string_view argument) {
+        const redis::Command command{"EVALSHA", script.digest, "1", key, argument};
+        auto reply = client_.call(command);
+        if (reply || !reply.error().starts_with("NOSCRIPT")) return reply;
+        const auto loaded = client_.call({"SCRIPT", "LOAD", script.source});
+        return loaded ? client_.call(command) : loaded;
+    }
+
+    redis::Client client_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> make_redis_store(redis::Address address) {
+    return std::make_unique<RedisStore>(std::move(address));
+}
+
+}  // namespace kova
