@@ -26,7 +26,7 @@ enum class Revival : std::uint8_t { after_lapse, keep_alive };
 template <class Read>
 [[nodiscard]] auto with_bridge(const AppState& app, SignedInUser& user, const Read& read) {
     auto result = read(*user.session);
-    if (result || !is_session_lost(result.error())) return result;
+    if (result || !result.error().is_session_lost()) return result;
     if (auto revived = ensure_bridge(app, user, Revival::after_lapse); !revived) {
         return decltype(result)(std::unexpect, std::move(revived.error()));
     }

@@ -10,17 +10,13 @@
 // The portal's cookies, between a session and a cookie jar.
 namespace kova {
 
-using CookieMap = decltype(AuthSessionInner::cookies);
-
 /// The pairs of a Cookie header. Of two with one name the later wins.
-[[nodiscard]] CookieMap cookie_text_map(std::string_view header);
-
-/// A portal session made of `cookies`.
-[[nodiscard]] AuthSessionInner portal_auth(const School& school, CookieMap cookies);
+[[nodiscard]] AuthSessionInner::Cookies cookie_text_map(std::string_view header);
 
 /// A jar that sends `cookies` to the portal.
-[[nodiscard]] http::CookieJar portal_cookie_jar(const School& school, const CookieMap& cookies);
+[[nodiscard]] http::CookieJar portal_cookie_jar(const School& school, const AuthSessionInner::Cookies& cookies);
 /// What `jar` would send to the portal's root. Empty when that is nothing.
-[[nodiscard]] std::optional<CookieMap> portal_cookie_map(const School& school, const http::CookieJar& jar);
+[[nodiscard]] std::optional<AuthSessionInner::Cookies> portal_cookie_map(const School& school,
+                                                                         const http::CookieJar& jar);
 
 }  // namespace kova
