@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <memory_resource>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace kova::html {
+
+struct Attribute {
+    std::string_view name;
+    std::string_view value;
+};
+
+/// An element or a text. Nodes lie in document order, so that any walk below one is a plain loop over those after it.
+struct Node {
+    /// An element's name, or the text.
+    std::string_view content;
+    std::span<const Attribute> attributes;
+    std::uint32_t descendant_count = 0;
+    /// How many nodes back the parent lies; 0 for the root.
+    std::uint32_t parent_distance = 0;
+    bool is_element = false;
+
+    [[nodiscard]] std::span<const Node> descendants() const { return {this + 1, descendant_count}; }
+    [[nodiscard]] const Node& parent() const { return *(this - parent_distance); }
+};
+
+struct Tree {
+    /// Holds everything that the nodes point to.
+    std::pmr::monotonic_buffer_resource arena;
+    std::vector<Node> nodes;
+};
+
+enum class Context : std::uint8_t { document, body };
+
+/// Null when the page is refused.
+[[nodiscard]] std::shared_ptr<const Tree> build_tree(std::string_view text, Context context);
+
+}  // namespace kova::html

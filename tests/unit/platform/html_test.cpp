@@ -1,0 +1,102 @@
+#include "platform/html.hpp"
+
+#include <stdexcept>
+
+#include <gmock/gmock.h>
+
+#include "platform/html/nesting.hpp"
+
+namespace kova::html {
+namespace {
+
+using testing::ElementsAre;
+
+std::string repeat(std::string_view piece, std::size_t times) {
+    std::string text;
+    while (times-- > 0) text += piece;
+    return text;
+}
+
+TEST(Html, SelectsInDocumentOrder) {
+    const auto page = Document::parse(R"(
+        <FORM ID=a action="/cas/login?x"><input id=b type=HIDDEN name=""><input id=c type=text></form>
+        <div id=d><p id=e class="value wide"><span id=f class=content><b id=g class=value></b></span></p>
+        <O:Tag id=h class=values></o:tag></div><template><p id=i></template><!-- <p id=j> -->)");
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {R"(#h, form[action*="login"], form)", "ah"},
+        {"input[type=hidden]", "b"},
+        {"[name]", "b"},
+        {"#A", ""},
+        {"p", "e"},
+        {"#d .value", "eg"},
+        {"#d > .value", "e"},
+        {"#e>.value, #e > .content > .value", "g"},
+        {"body > div b.value", "g"},
+    };
+    for (const auto& [selector, ids] : cases) {
+        std::string found;
+        for (const Element element : page->select(Selector(selector))) found += element.attribute("id").value();
+        EXPECT_EQ(found, ids) << selector;
+    }
+    EXPECT_EQ(page->select_first(Selector(".values"))->name(), "o:tag");
+}
+
+TEST(Html, RefusesSelectorsThatItCannotHonour) {
+    for (const auto* text : {"", "a,", "a >", "> a", "a + b", "a:hover", "a[b^=c]", "a[b=\"c]", "#"}) {
+        EXPECT_THROW(Selector{text}, std::invalid_argument) << text;
+    }
+}
+
+TEST(Html, BuildsTheTreeOfABrowserFromUntidyTables) {
+    const auto page = Document::parse(
+        "<table><tr><td title='a&amp;b' nowrap>R&eacute;<b>seau<td><table><tr><td>x</table> "
+        "<script>y</script></table>");
+    const Selector cell("td");
+    const auto cells = page->select(cell);
+    ASSERT_EQ(cells.size(), 3);
+    EXPECT_EQ(cells[0].text(), "Réseau");
+    EXPECT_EQ(cells[0].attribute("title"), "a&b");
+    EXPECT_EQ(cells[0].attribute("nowrap"), "");
+    EXPECT_EQ(cells[0].attribute("id"), std::nullopt);
+    EXPECT_THAT(cells[1].text_pieces(), ElementsAre("x", " ", "y"));
+    EXPECT_EQ(cells[1].text_without_scripts(), "x ");
+    EXPECT_THAT(cells[1].select(cell), ElementsAre(cells[2]));
+    EXPECT_FALSE(cells[2].select_first(cell));
+    EXPECT_THAT(cells[0].parent()->children(), ElementsAre(cells[0], cells[1]));
+    EXPECT_FALSE(page->root().parent());
+    EXPECT_EQ(Document::parse({})->root().text(), "");
+}
+
+TEST(Html, DecodesCharacterReferences) {
+    EXPECT_EQ(decode_html_entities(" l&#39;<i>&eacute;t&#xE9;</i> R&D"), " l'été R&D");
+    EXPECT_EQ(decode_html_entities("a <i>b"), "a <i>b");
+}
+
+TEST(Html, TakesLongPagesThatNeverCloseTheirTags) {
+    for (const auto* piece : {"<tr><td><font><b>x", "<p>x<br><a name=y>", "<li><img alt='><div>'>", "<!-- <div> -->",
+                              "<script>write('<div></b>')</SCRIPT>", "<div><span></div>"}) {
+        EXPECT_TRUE(Document::parse("<table><td>" + repeat(piece, 2 * max_depth))) << piece;
+    }
+    EXPECT_TRUE(Document::parse(repeat("<table><tr><td>", 100)));
+}
+
+TEST(Html, RefusesAbsurdNestingBeforeParsing) {
+    for (const auto* piece : {"<div>", "<B></i>", "<table><tr><td>", "<x title='</x>'>"}) {
+        EXPECT_TRUE(nests_too_deep(repeat(piece, 2 * max_depth))) << piece;
+    }
+    EXPECT_FALSE(Document::parse(repeat("<div>", 1'000'000)));
+}
+
+TEST(Html, RefusesHostilePagesThatPassTheScan) {
+    std::string reopened_in_every_paragraph = "<p>";
+    for (int index = 0; index < 1000; ++index) reopened_in_every_paragraph += "<b id=" + std::to_string(index) + ">";
+
+    for (const std::string& page : {repeat("<span><div></span>", max_depth), repeat("<span><div></span>", 500'000),
+                                    reopened_in_every_paragraph + repeat("<p>x", 100'000)}) {
+        ASSERT_FALSE(nests_too_deep(page));
+        EXPECT_FALSE(Document::parse(page));
+    }
+}
+
+}  // namespace
+}  // namespace kova::html
