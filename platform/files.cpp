@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/crypto.hpp"
+#include "platform/descriptor.hpp"
 
 namespace kova::files {
 namespace {
@@ -15,48 +16,35 @@ namespace fs = std::filesystem;
 
 using Outcome = std::expected<void, std::error_code>;
 
-class OpenFile {
-public:
-    OpenFile(const fs::path& path, int flags, fs::perms mode = fs::perms::none)
-        : descriptor_(::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode))) {}
-    ~OpenFile() {
-        if (*this) ::close(descriptor_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-
-    explicit operator bool() const { return descriptor_ >= 0; }
-    [[nodiscard]] int descriptor() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
+Descriptor open_file(const fs::path& path, int flags, fs::perms mode = fs::perms::none) {
+    return Descriptor(::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode)));
+}
 
 std::unexpected<std::error_code> last_error() {
     return std::unexpected(std::error_code(errno, std::generic_category()));
 }
 
 Outcome write_new_file(const fs::path& path, std::string_view content, fs::perms mode) {
-    const OpenFile file(path, O_WRONLY | O_CREAT | O_EXCL, mode);
+    const Descriptor file = open_file(path, O_WRONLY | O_CREAT | O_EXCL, mode);
     if (!file) return last_error();
     while (!content.empty()) {
-        const auto written = ::write(file.descriptor(), content.data(), content.size());
+        const auto written = ::write(file.get(), content.data(), content.size());
         if (written < 0 && errno != EINTR) return last_error();
         if (written > 0) content.remove_prefix(static_cast<std::size_t>(written));
     }
-    if (::fsync(file.descriptor()) != 0) return last_error();
+    if (::fsync(file.get()) != 0) return last_error();
     return {};
 }
 
 }  // namespace
 
 std::expected<std::string, std::error_code> read(const fs::path& path) {
-    const OpenFile file(path, O_RDONLY);
+    const Descriptor file = open_file(path, O_RDONLY);
     if (!file) return last_error();
     std::string content;
     std::array<char, std::size_t{16} << 10> buffer{};
     while (true) {
-        const auto count = ::read(file.descriptor(), buffer.data(), buffer.size());
+        const auto count = ::read(file.get(), buffer.data(), buffer.size());
         if (count == 0) return content;
         if (count < 0 && errno != EINTR) return last_error();
         if (count > 0) content.append(buffer.data(), static_cast<std::size_t>(count));

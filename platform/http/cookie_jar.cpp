@@ -4,8 +4,7 @@
 #include <functional>
 #include <utility>
 
-#include <curl/curl.h>
-
+#include "platform/http/date.hpp"
 #include "platform/http/headers.hpp"
 #include "platform/text.hpp"
 
@@ -25,9 +24,9 @@ WallTime expiry_after(std::int64_t seconds) {
 }
 
 std::optional<WallTime> expiry_at(std::string_view date) {
-    const std::time_t moment = curl_getdate(std::string(date).c_str(), nullptr);
-    if (moment == -1) return std::nullopt;
-    return expiry_after(moment - std::time(nullptr));
+    const auto moment = parse_date(date);
+    if (!moment) return std::nullopt;
+    return expiry_after(moment->time_since_epoch().count() - std::time(nullptr));
 }
 
 bool lies_in_domain(std::string_view host, std::string_view domain) {

@@ -1,0 +1,97 @@
+#include "routes/extractors.hpp"
+
+#include <algorithm>
+
+#include <fmt/core.h>
+
+#include "auth/session_store.hpp"
+#include "platform/ip_address.hpp"
+#include "platform/text.hpp"
+
+namespace kova::routes {
+namespace {
+
+constexpr std::size_t max_client_ip_length = 64;
+
+bool is_trusted_proxy(const Config& config, std::string_view peer) {
+    const auto address = IpAddress::parse(peer);
+    return address && std::ranges::any_of(config.trusted_proxies,
+                                          [&](const IpNetwork& network) { return network.contains(*address); });
+}
+
+std::optional<std::string_view> forwarded_address(const http::Headers& headers) {
+    if (const auto chain = headers.get("x-forwarded-for")) return text::before(*chain, ",");
+    return headers.get("x-real-ip");
+}
+
+Extracted<std::string> body_of_type(Request& request, std::string_view media_type, std::string_view refusal) {
+    if (request.media_type() != media_type) {
+        return std::unexpected(text_answer(Status::unsupported_media_type, refusal));
+    }
+    auto body = request.read_body();
+    if (!body) return std::unexpected(body.error());
+    return std::move(*body);
+}
+
+Response refusal(Status status, std::string_view message, const json::Error& error) {
+    return text_answer(status, fmt::format("{}: {}", message, error.message_with_path()));
+}
+
+}  // namespace
+
+std::optional<SignedInUser> session_from_request(const AppState& app, const Request& request) {
+    auto id = session_id_from_cookies(request.headers);
+    auto session = id ? load_session(app, *id) : nullptr;
+    if (!session) return std::nullopt;
+    return SignedInUser{std::move(*id), std::move(session)};
+}
+
+std::string ensure_csrf_token(const AppState& app, const SignedInUser& user) {
+    if (!user.session->csrf_token.empty()) return user.session->csrf_token;
+
+    const std::string token = crypto::random_base64_token();
+    const auto stored = update_session(app, user.session_id, [&token](UserSession& session) {
+        // Another page may have got there first, and holds the token that it made.
+        if (session.csrf_token.empty()) session.csrf_token = token;
+    });
+    return stored ? stored->csrf_token : token;
+}
+
+std::string client_ip(const AppState& app, const Request& request) {
+    if (request.peer.empty()) return "unknown";
+    const auto forwarded =
+        is_trusted_proxy(app.config, request.peer) ? forwarded_address(request.headers) : std::nullopt;
+    return std::string(text::trim(forwarded.value_or(request.peer)).substr(0, max_client_ip_length));
+}
+
+bool has_bearer_token(const Request& request, std::string_view token) {
+    const auto presented = text::strip_prefix(request.headers.get("authorization").value_or(""), "Bearer ");
+    return presented && !token.empty() && crypto::secrets_equal(*presented, token);
+}
+
+namespace detail {
+
+Extracted<std::string> form_body(Request& request) {
+    return body_of_type(request, "application/x-www-form-urlencoded",
+                        "Form requests must have `Content-Type: application/x-www-form-urlencoded`");
+}
+
+Extracted<std::string> json_body(Request& request) {
+    return body_of_type(request, "application/json", "Expected request with `Content-Type: application/json`");
+}
+
+Response query_refusal(const json::Error& error) {
+    return refusal(Status::bad_request, "Failed to deserialize query string", error);
+}
+
+Response form_refusal(const json::Error& error) {
+    return refusal(Status::unprocessable_entity, "Failed to deserialize form body", error);
+}
+
+Response json_refusal(const json::Error& error) {
+    if (!error.is_data()) return refusal(Status::bad_request, "Failed to parse the request body as JSON", error);
+    return refusal(Status::unprocessable_entity, "Failed to deserialize the JSON body into the target type", error);
+}
+
+}  // namespace detail
+}  // namespace kova::routes

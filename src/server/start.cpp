@@ -1,0 +1,41 @@
+#include "server/start.hpp"
+
+#include <csignal>
+#include <utility>
+
+#include "auth/session_store.hpp"
+#include "server/router.hpp"
+
+namespace kova::server {
+namespace {
+
+http::Handler open_site(const AppState& app, std::filesystem::path static_folder) {
+    // Writing to a peer that has gone, be it Redis or a child process, must be a failure and not the end of KOVA.
+    std::signal(SIGPIPE, SIG_IGN);
+    restore_desktop_session(app);
+    return build_router(app, std::move(static_folder));
+}
+
+Started start(std::expected<http::Listener, std::string> listener, AppOptions options,
+              std::filesystem::path static_folder) {
+    if (!listener) return std::unexpected(listener.error());
+    return std::make_unique<RunningServer>(std::move(*listener), std::move(options), std::move(static_folder));
+}
+
+}  // namespace
+
+RunningServer::RunningServer(http::Listener listener, AppOptions options, std::filesystem::path static_folder)
+    : app_(clock_, std::move(options)), server_(std::move(listener), open_site(app_, std::move(static_folder))) {}
+
+Started start_local_server(AppOptions options, std::filesystem::path static_folder, std::uint16_t preferred_port) {
+    options.mode = Mode::local;
+    return start(http::Listener::on_loopback(preferred_port), std::move(options), std::move(static_folder));
+}
+
+Started start_shared_server(AppOptions options, std::filesystem::path static_folder) {
+    options.mode = Mode::shared;
+    auto listener = http::Listener::open(options.config.listen_addr);
+    return start(std::move(listener), std::move(options), std::move(static_folder));
+}
+
+}  // namespace kova::server
