@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "cache/keys.hpp"
+#include "platform/http/request.hpp"
 #include "platform/log.hpp"
-#include "platform/text.hpp"
 #include "state/app_state.hpp"
 
 namespace kova {
@@ -14,7 +14,7 @@ namespace {
 
 constexpr log::Target logger{"kova"};
 
-constexpr std::string_view cookie_prefix = "kova_session=";
+constexpr std::string_view cookie_name = "kova_session";
 
 void mirror_to_file(const AppState& app, std::string_view id) {
     if (app.session_files) app.session_files->persist_session(id, [&] { return load_session(app, id); });
@@ -82,15 +82,12 @@ void restore_desktop_session(const AppState& app) {
 }
 
 std::optional<std::string> session_id_from_cookies(const http::Headers& headers) {
-    for (const auto piece : text::split(headers.get("cookie").value_or(""), ";")) {
-        if (const auto id = text::strip_prefix(text::trim(piece, " \t"), cookie_prefix)) return std::string(*id);
-    }
-    return std::nullopt;
+    return std::optional<std::string>(http::find_cookie(headers.get("cookie").value_or(""), cookie_name));
 }
 
 std::string session_cookie(std::string_view id, std::chrono::seconds max_age, bool secure) {
-    return fmt::format("{}{}; Path=/; HttpOnly{}; SameSite=Lax; Max-Age={}", cookie_prefix, id,
-                       secure ? "; Secure" : "", max_age.count());
+    return fmt::format("{}={}; Path=/; HttpOnly{}; SameSite=Lax; Max-Age={}", cookie_name, id, secure ? "; Secure" : "",
+                       max_age.count());
 }
 
 std::string clear_session_cookie(bool secure) {
