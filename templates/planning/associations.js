@@ -1,0 +1,30 @@
+import { getJson } from '../shared/api.js';
+import { byId } from '../shared/dom.js';
+import { readPreference, writePreference } from '../shared/storage.js';
+
+const SHOWN_KEY = 'kova.assoShown';
+
+let associationsShown = readPreference(SHOWN_KEY) !== '0';
+let associationEvents = null;
+
+/** What the overlay shows, of all weeks. The list is read once; without it the timetable is none the worse. */
+export async function overlayEvents() {
+  associationEvents ??= getJson('/api/assos/events').catch(() => []);
+  return associationsShown ? associationEvents : [];
+}
+
+export function setUpAssociationSwitch(onChange) {
+  const button = byId('btn-toggle-assos');
+  const reflect = () => {
+    button.classList.toggle('active', associationsShown);
+    button.setAttribute('aria-pressed', associationsShown);
+  };
+  reflect();
+  button.addEventListener('click', () => {
+    associationsShown = !associationsShown;
+    writePreference(SHOWN_KEY, associationsShown ? '1' : '0');
+    reflect();
+    onChange();
+    kovaTrack('planning-asso-toggle', { on: associationsShown });
+  });
+}
