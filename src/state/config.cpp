@@ -183,4 +183,8 @@ Config Config::from_env(const Settings& settings) {
     };
 }
 
+bool Config::is_admin(std::string_view user_id) const {
+    return std::ranges::find(admins, user_id) != admins.end();
+}
+
 }  // namespace kova

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/signature/vault.hpp"
@@ -33,6 +34,8 @@ struct VapidKeys {
 struct Config {
     /// Never fails: an unusable value takes its default or turns its feature off, and is logged where that matters.
     [[nodiscard]] static Config from_env(const Settings& settings = environment_variable);
+
+    [[nodiscard]] bool is_admin(std::string_view user_id) const;
 
     std::string sheet_engine_url;
     std::string sheet_engine_token;

@@ -64,4 +64,9 @@ School School::from_env(const Settings& settings) {
     return school;
 }
 
+std::string School::login_email(std::string_view login) const {
+    const std::string trimmed(text::trim(login));
+    return trimmed.empty() || trimmed.contains('@') ? trimmed : trimmed + '@' + mail_domain;
+}
+
 }  // namespace kova

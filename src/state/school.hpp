@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "state/settings.hpp"
@@ -20,6 +21,9 @@ struct Campus {
 struct School {
     /// A setting that is unset or blank takes its default, under norvane.example.
     [[nodiscard]] static School from_env(const Settings& settings = environment_variable);
+
+    /// The school address of a login, trimmed. An address stays as it is, and a blank login gives nothing.
+    [[nodiscard]] std::string login_email(std::string_view login) const;
 
     /// `VELD_URL`. Every request to the portal goes here, and so do the pages' links to it.
     std::string portal_origin;
