@@ -9,6 +9,12 @@
 namespace kova {
 namespace {
 
+/// An address that does not parse is kept, so that requests to it fail instead of going to another school.
+std::string origin_of(const std::string& address) {
+    const auto url = Url::parse(address);
+    return url && !url->host().empty() ? url->origin() : address;
+}
+
 std::string host_of(std::string_view origin) {
     const auto url = Url::parse(origin);
     return url ? url->host() : "";
@@ -41,7 +47,7 @@ School School::from_env(const Settings& settings) {
         return std::string(text::is_blank(value) ? fallback : text::trim(value));
     };
     const auto origin = [&](std::string_view name, std::string_view fallback) {
-        return std::string(text::trim_end(setting(name, fallback), "/"));
+        return origin_of(setting(name, fallback));
     };
 
     School school;

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <filesystem>
-#include <system_error>
+#include <set>
+#include <string>
 
 #include "platform/crypto.hpp"
 
 namespace kova {
 
-/// An empty folder, which goes with all that it holds.
+/// A new, empty folder that goes with all that it holds.
 class TemporaryFolder {
 public:
     TemporaryFolder() { std::filesystem::create_directory(path_); }
@@ -19,6 +20,15 @@ public:
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+    /// Everything inside, at any depth, by its relative path.
+    [[nodiscard]] std::set<std::string> names() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
+            names.insert(entry.path().lexically_relative(path_).string());
+        }
+        return names;
+    }
 
 private:
     std::filesystem::path path_ = std::filesystem::temp_directory_path() / ("kova-" + crypto::random_hex_token());
