@@ -36,7 +36,39 @@ inline std::string flight(std::string_view key) {
 
 // Feeds
 
+inline std::string feed_url(std::string_view user_id) {
+    return make("ical_feed:", user_id);
+}
+inline std::string feed_events(std::string_view user_id) {
+    return make("ical:", user_id);
+}
+inline std::string subscription(std::string_view token) {
+    return make("ical_token:", token);
+}
+inline std::string subscription_token(std::string_view user_id) {
+    return make("ical_user:", user_id);
+}
+inline std::string dead_subscription(std::string_view token) {
+    return make("ical:dead:", token);
+}
+
 // Catalogue
+
+constexpr std::string_view catalogue_seed = "fpc:catalog:seed";
+constexpr std::string_view catalogue = "fpc:full_catalog";
+/// Lives as long as a catalogue that misses pages.
+constexpr std::string_view catalogue_incomplete = "fpc:full_catalog:incomplete";
+constexpr std::string_view fiche_index = "fpc:fiche_index";
+
+inline std::string code_recording_lock(std::string_view group_id) {
+    return make("lock:record_codes:", group_id);
+}
+inline std::string group_codes(std::string_view group_id) {
+    return make("fpc:codes:group:", group_id);
+}
+inline std::string group_ue_list(std::string_view group_id) {
+    return make("fpc:ue_list:group:", group_id);
+}
 
 // Grades
 

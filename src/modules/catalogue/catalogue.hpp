@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "auth/portal_result.hpp"
 #include "core/catalogue/pages.hpp"
@@ -9,6 +12,13 @@
 #include "state/app_state.hpp"
 
 namespace kova::catalogue {
+
+/// In the order in which they are searched: the first that lists a code wins.
+constexpr std::array<std::uint32_t, 6> catalogue_numbers{70, 281, 159, 275, 249, 105};
+
+/// Opens the catalogue application in a portal session, without which its pages list nothing.
+constexpr std::string_view catalogue_start_path =
+    "/opdotnet/eplug/fpc/Offre/Portail/PaveCatalogue.aspx?IdApplication=141&TypeAcces=ofl&IdLien=244&groupe=31";
 
 /// How long what was gathered despite failed requests is kept: it spares a struggling portal, and soon mends itself.
 constexpr std::chrono::seconds incomplete_lifetime{900};
