@@ -1,6 +1,7 @@
 #include "server/route_table.hpp"
 
 #include "platform/http/router.hpp"
+#include "routes/feeds.hpp"
 
 namespace kova::server {
 
@@ -15,6 +16,10 @@ std::vector<Route> route_table() {
         // Timetable
 
         // Calendar feeds
+        {"GET", "/api/ical/feed", get_ical_feed},
+        {"POST", "/api/ical/feed", set_ical_feed},
+        {"POST", "/api/ical/feed/forget", forget_ical_feed},
+        {"POST", "/api/ical/discover", discover_ical_feed},
 
         // Grades
 

@@ -27,7 +27,7 @@ void store_feed_url(const AppState& app, std::string_view user_id, const std::st
 [[nodiscard]] std::expected<std::shared_ptr<const FeedEvents>, IcalFetchError> load_feed_events(
     const AppState& app, const UserSession& session);
 
-/// The same, with a failure logged and taken for an empty feed. A cached feed is the same object until it is replaced.
+/// The same, with a failure logged and taken for an empty feed.
 [[nodiscard]] std::shared_ptr<const FeedEvents> feed_events_for_user(const AppState& app, const UserSession& session);
 
 }  // namespace kova::feeds
