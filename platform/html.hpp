@@ -83,7 +83,7 @@ private:
 class Document {
 public:
     /// However untidy, UTF-8 text gives a document. Only a page is refused that is nested thousands deep or takes
-    /// absurd amounts of memory or time.
+    /// absurd amounts of memory or time. SVG and MathML are not understood: each reads as a "data" element.
     [[nodiscard]] static std::optional<Document> parse(std::string_view text);
     /// The same for a piece of a page's body, whose nodes become the children of the root.
     [[nodiscard]] static std::optional<Document> parse_fragment(std::string_view text);

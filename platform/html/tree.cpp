@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csetjmp>
 #include <ctime>
+#include <string>
 
 #include <gumbo.h>
 
@@ -35,7 +36,7 @@ public:
     explicit BoundedParse(std::pmr::memory_resource& arena) : arena_(arena) {}
 
     /// The root element; null when the parse was abandoned.
-    const GumboNode* run(std::string_view text, Context context) {
+    const GumboNode* run(const std::string& text, Context context) {
         GumboOptions options = kGumboDefaultOptions;
         options.allocator = [](void* self, std::size_t size) {
             return static_cast<BoundedParse*>(self)->allocate(size);
@@ -46,7 +47,7 @@ public:
         if (context == Context::body) options.fragment_context = GUMBO_TAG_BODY;
 
         if (setjmp(way_out_) != 0) return nullptr;
-        return gumbo_parse_with_options(&options, text.empty() ? "" : text.data(), text.size())->root;
+        return gumbo_parse_with_options(&options, text.data(), text.size())->root;
     }
 
 private:
@@ -64,6 +65,23 @@ private:
     std::size_t allocations_ = 0;
     std::jmp_buf way_out_{};
 };
+
+/// Gumbo aborts the process on some SVG and MathML inside tables. We read neither, so `<svg>` becomes the inert
+/// `<data svg>`. This goes by the bare text: a scan that told tags from scripts and values could be misled.
+std::string without_foreign_content(std::string_view page) {
+    std::string tamed;
+    std::size_t copied = 0;
+    for (std::size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at)) {
+        at += page.substr(at).starts_with("</") ? 2 : 1;
+        const std::string_view name = page.substr(at);
+        if (text::starts_with_ignoring_ascii_case(name, "svg") || text::starts_with_ignoring_ascii_case(name, "math")) {
+            tamed.append(page.substr(copied, at - copied)).append("data ");
+            copied = at;
+        }
+    }
+    tamed.append(page.substr(copied));
+    return tamed;
+}
 
 template <class T>
 std::span<T> allocate_array(std::pmr::memory_resource& arena, std::size_t count) {
@@ -131,7 +149,8 @@ bool flatten(const GumboNode& root, Tree& tree) {
 std::shared_ptr<const Tree> build_tree(std::string_view text, Context context) {
     if (nests_too_deep(text)) return nullptr;
     auto tree = std::make_shared<Tree>();
-    const GumboNode* root = BoundedParse(tree->arena).run(text, context);
+    const std::string page = without_foreign_content(text);
+    const GumboNode* root = BoundedParse(tree->arena).run(page, context);
     return root != nullptr && flatten(*root, *tree) ? tree : nullptr;
 }
 

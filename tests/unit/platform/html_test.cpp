@@ -80,6 +80,14 @@ TEST(Html, TakesLongPagesThatNeverCloseTheirTags) {
     EXPECT_TRUE(Document::parse(repeat("<table><tr><td>", 100)));
 }
 
+TEST(Html, SurvivesForeignContentInsideTables) {
+    for (const auto* page : {"<table><MATH><select><mi><select></table>", "<table><svg><td><desc><select></table>",
+                             "<table><svg><desc><![CDATA[a]]>b"}) {
+        EXPECT_TRUE(Document::parse(page)) << page;
+    }
+    EXPECT_EQ(Document::parse("<svg><path/></svg><p>")->select(Selector("body > p")).size(), 1);
+}
+
 TEST(Html, RefusesAbsurdNestingBeforeParsing) {
     for (const auto* piece : {"<div>", "<B></i>", "<table><tr><td>", "<x title='</x>'>"}) {
         EXPECT_TRUE(nests_too_deep(repeat(piece, 2 * max_depth))) << piece;
@@ -91,7 +99,7 @@ TEST(Html, RefusesHostilePagesThatPassTheScan) {
     std::string reopened_in_every_paragraph = "<p>";
     for (int index = 0; index < 1000; ++index) reopened_in_every_paragraph += "<b id=" + std::to_string(index) + ">";
 
-    for (const std::string& page : {repeat("<span><div></span>", max_depth), repeat("<span><div></span>", 500'000),
+    for (const std::string& page : {repeat("<span><div></span>", max_depth), repeat("<span><div></span>", 200'000),
                                     reopened_in_every_paragraph + repeat("<p>x", 100'000)}) {
         ASSERT_FALSE(nests_too_deep(page));
         EXPECT_FALSE(Document::parse(page));
