@@ -1,0 +1,89 @@
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { test } from 'node:test';
+import zlib from 'node:zlib';
+import { builtProgram, startHost } from '../support/host.js';
+import { request } from '../support/http.js';
+import { useKova } from '../support/kova.js';
+
+const { school, host } = await useKova();
+const styleSheet = readFileSync(builtProgram('static/style.css'));
+const stranger = (path, options) => request(host.url, path, options);
+
+function assertWentThroughTheStack({ headers }) {
+  assert.match(headers['content-security-policy'], /^default-src 'self'; .*; frame-ancestors 'none'; /);
+  assert.equal(headers['x-content-type-options'], 'nosniff');
+  assert.equal(headers['referrer-policy'], 'strict-origin-when-cross-origin');
+  assert.match(headers['permissions-policy'], /^camera=\(\)/);
+  assert.match(headers['server-timing'], /^app;dur=\d+\.\d$/);
+}
+
+test('refusals go out through every outer layer, but the local gate says nothing', async () => {
+  const unknown = await host.student().get('/api/nothing');
+  assert.deepEqual([unknown.status, unknown.text, unknown.headers['cache-control']], [404, '', 'private, no-store']);
+  assertWentThroughTheStack(unknown);
+
+  const foreign = await stranger('/auth/logout', { headers: { 'sec-fetch-site': 'cross-site' } });
+  assert.deepEqual([foreign.status, foreign.headers['cache-control']], [403, 'no-store']);
+  assertWentThroughTheStack(foreign);
+
+  const gated = await stranger('/api/nothing');
+  assert.deepEqual([gated.status, gated.text], [403, '']);
+  assert.deepEqual(Object.keys(gated.headers).sort(), ['connection', 'content-length', 'date']);
+});
+
+test('a shared server has no local gate', async (t) => {
+  const { host: shared } = await useKova({ school, shared: true }, t);
+  assert.equal((await request(shared.url, '/api/nothing')).status, 404);
+});
+
+test('a host that cannot have its address says so and ends', async () => {
+  const taken = { LISTEN_ADDR: new URL(host.url).host };
+  await assert.rejects(startHost({ shared: true, env: taken }), /cannot listen: Address already in use/);
+});
+
+test('static files are cacheable, whether found or not', async () => {
+  const cases = [
+    ['GET', '/static/style.css?v=1', 200, styleSheet.toString()],
+    ['HEAD', '/static/style.css', 200, ''],
+    ['GET', '/static/missing.css', 404, ''],
+    ['GET', '/static', 404, ''],
+    ['GET', '/static/..%2fkova-host', 404, ''],
+    ['POST', '/static/style.css', 405, ''],
+  ];
+  for (const [method, path, status, text] of cases) {
+    const answer = await stranger(path, { method });
+    assert.deepEqual([answer.status, answer.headers['cache-control']], [status, 'public, max-age=604800'], path);
+    assert.equal(answer.text, text, path);
+    assertWentThroughTheStack(answer);
+  }
+  assert.equal((await stranger('/staticstyle.css')).status, 404);
+});
+
+test('other programs read back each of the four codings', async () => {
+  const decoders = {
+    gzip: zlib.gunzipSync,
+    deflate: zlib.inflateSync,
+    br: zlib.brotliDecompressSync,
+    zstd: (input) => execFileSync('zstd', ['--decompress'], { input }),
+  };
+  for (const [coding, decode] of Object.entries(decoders)) {
+    const { headers, bytes } = await stranger('/static/style.css', { headers: { 'accept-encoding': coding } });
+    assert.deepEqual([headers['content-encoding'], headers.vary], [coding, 'accept-encoding']);
+    assert.ok(bytes.length < styleSheet.length / 2, coding);
+    assert.ok(decode(bytes).equals(styleSheet), coding);
+  }
+});
+
+test('revalidation and ranges work for a client that takes compression', async () => {
+  const get = (headers) => stranger('/static/style.css', { headers: { 'accept-encoding': 'gzip', ...headers } });
+  const { etag } = (await get()).headers;
+  assert.equal((await get({ 'if-none-match': etag })).status, 304);
+
+  const part = await get({ range: 'bytes=10-109' });
+  assert.equal(part.status, 206);
+  assert.ok(part.bytes.equals(styleSheet.subarray(10, 110)));
+  // The bytes of a compressed copy cannot be continued with plain ones.
+  assert.equal((await get({ range: 'bytes=10-109', 'if-range': etag })).status, 200);
+});
