@@ -1,4 +1,3 @@
-import { join } from 'node:path';
 import { Program, projectPath, temporaryFolder } from './program.js';
 import { Student } from './student.js';
 
@@ -54,23 +53,27 @@ class Host {
   }
 }
 
-/** Starts kova-host on a free port, in local mode unless `shared`. `env` adds settings, or unsets them by undefined. */
+/**
+ * Starts kova-host on a free port, in local mode unless `shared`. `env` adds settings, or unsets them by undefined.
+ * Sessions are sealed into `dataDir`, which a shared host has only when it is given one.
+ */
 export async function startHost({
   school,
   shared = false,
   redis,
   env = {},
-  dataDir = temporaryFolder(),
+  dataDir = shared ? undefined : temporaryFolder(),
   program: path = builtProgram('kova-host'),
   echo,
 } = {}) {
   const settings = {
     ...neutralEnvironment(),
     ...school?.environment,
-    ...(shared && { LISTEN_ADDR: '127.0.0.1:0', KOVA_ADMINS: '1', FICHES_ROOT: join(dataDir, 'fiches') }),
+    ...(shared && { LISTEN_ADDR: '127.0.0.1:0', KOVA_ADMINS: '1', FICHES_ROOT: temporaryFolder() }),
     REDIS_URL: redis?.url,
     ...env,
   };
-  const program = new Program(path, [...(shared ? ['--shared'] : []), '--data', dataDir], { env: settings, echo });
+  const args = [...(shared ? ['--shared'] : []), ...(dataDir ? ['--data', dataDir] : [])];
+  const program = new Program(path, args, { env: settings, echo });
   return new Host(program, await program.greeting(), dataDir);
 }
