@@ -12,7 +12,7 @@ namespace {
 
 constexpr log::Target logger{"kova::http"};
 
-// A client is turned away for lack of descriptors or threads, which come back as other clients leave.
+// What fails is getting a descriptor or a thread, and those come back as other clients leave.
 constexpr auto pause_after_failure = 100ms;
 
 }  // namespace
@@ -39,6 +39,7 @@ void Server::admit(Socket socket) {
         turn_away(std::move(socket));
         return;
     }
+    // The seat is given back however the connection ends, and even if it never gets a thread.
     const auto leave = [](std::atomic<std::size_t>* count) { --*count; };
     std::unique_ptr<std::atomic<std::size_t>, decltype(leave)> seat(&connections_);
     ++*seat;
