@@ -52,6 +52,10 @@ CacheLock::~CacheLock() {
     if (cache_ != nullptr) cache_->release(key_, value_);
 }
 
+bool CacheLock::renew(std::chrono::seconds lifetime) const {
+    return cache_->store_->expire_if_equal(key_, value_, lifetime);
+}
+
 Cache::Cache(std::unique_ptr<Store> store, std::unique_ptr<const RemoteCache> remote)
     : store_(std::move(store)), remote_(std::move(remote)) {}
 
@@ -166,7 +170,7 @@ std::optional<CacheLock> Cache::wait_to_hold(std::string key, Lifetime lifetime,
 }
 
 void Cache::release(std::string_view key, std::string_view value) const {
-    store_->del_if_equal(key, value);
+    store_->expire_if_equal(key, value, 0s);
     lock_released_.notify_all();
 }
 

@@ -29,6 +29,9 @@ public:
     CacheLock& operator=(CacheLock&& other) noexcept;
     ~CacheLock();
 
+    /// Holds the key for `lifetime` from now on. False, with nothing changed, when the lock has been lost meanwhile.
+    bool renew(std::chrono::seconds lifetime) const;
+
 private:
     friend class Cache;
 

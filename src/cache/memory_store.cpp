@@ -56,12 +56,6 @@ public:
         return removed;
     }
 
-    void del_if_equal(std::string_view key, std::string_view text) override {
-        const std::lock_guard lock(mutex_);
-        const auto* entry = texts_.find(key, now());
-        if (entry != nullptr && entry->value->text() == text) texts_.erase(key, now());
-    }
-
     bool exists(std::string_view key) override {
         const std::shared_lock lock(mutex_);
         bool found = false;
@@ -72,6 +66,14 @@ public:
     void expire(std::string_view key, Lifetime lifetime) override {
         const std::lock_guard lock(mutex_);
         for_each_kind([&](auto& map) { renew(map.find(key, now()), lifetime); });
+    }
+
+    bool expire_if_equal(std::string_view key, std::string_view text, Lifetime lifetime) override {
+        const std::lock_guard lock(mutex_);
+        auto* entry = texts_.find(key, now());
+        if (entry == nullptr || entry->value->text() != text) return false;
+        renew(entry, lifetime);
+        return true;
     }
 
     std::int64_t incr_with_ttl(std::string_view key, Lifetime window) override {

@@ -5,7 +5,7 @@
 namespace kova {
 namespace {
 
-/// A Lua script on one key with one argument, and the SHA-1 digest that the server knows it by.
+/// A Lua script on one key, and the SHA-1 digest that the server knows it by.
 struct Script {
     std::string_view source;
     std::string_view digest;
@@ -18,10 +18,11 @@ end
 return v)",
                                  "12bf17a04226ff5ca1f3ed0232a89fd7107c6b45"};
 
-constexpr Script delete_if_equal{R"(if redis.call('GET', KEYS[1]) == ARGV[1] then
-    redis.call('DEL', KEYS[1])
-end)",
-                                 "9330b2c8a8791077d1082c068ddf29457c1e7d80"};
+constexpr Script expire_own_value{R"(if redis.call('GET', KEYS[1]) == ARGV[1] then
+    return redis.call('EXPIRE', KEYS[1], ARGV[2])
+end
+return 0)",
+                                  "1850b359f2404e2d71ccbbc3f748e93c911922ca"};
 
 std::unexpected<StoreFailure> failure_of(const redis::Result& reply) {
     return std::unexpected(StoreFailure{reply.error()});
@@ -69,14 +70,16 @@ public:
         return reply->integer > 0;
     }
 
-    void del_if_equal(std::string_view key, std::string_view text) override { run(delete_if_equal, key, text); }
-
     bool exists(std::string_view key) override { return integer_of(client_.call({"EXISTS", key})) > 0; }
 
     void expire(std::string_view key, Lifetime lifetime) override { client_.call({"EXPIRE", key, digits(lifetime)}); }
 
+    bool expire_if_equal(std::string_view key, std::string_view text, Lifetime lifetime) override {
+        return integer_of(run(expire_own_value, key, {text, digits(lifetime)})) > 0;
+    }
+
     std::int64_t incr_with_ttl(std::string_view key, Lifetime window) override {
-        return integer_of(run(count_in_window, key, digits(window)));
+        return integer_of(run(count_in_window, key, {digits(window)}));
     }
 
     std::int64_t incr_by(std::string_view key, std::int64_t amount) override {
@@ -145,8 +148,9 @@ public:
 private:
     static std::string digits(Lifetime lifetime) { return std::to_string(bounded(lifetime).count()); }
 
-    redis::Result run(const Script& script, std::string_view key, std::string_view argument) {
-        const redis::Command command{"EVALSHA", script.digest, "1", key, argument};
+    redis::Result run(const Script& script, std::string_view key, std::initializer_list<std::string_view> arguments) {
+        redis::Command command{"EVALSHA", script.digest, "1", key};
+        command.insert(command.end(), arguments);
         auto reply = client_.call(command);
         if (reply || !reply.error().starts_with("NOSCRIPT")) return reply;
         const auto loaded = client_.call({"SCRIPT", "LOAD", script.source});

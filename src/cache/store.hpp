@@ -69,9 +69,10 @@ public:
     /// False when the condition did not hold.
     virtual StoreResult<bool> set(std::string_view key, Text text, std::optional<Lifetime> lifetime, When when) = 0;
     virtual StoreResult<bool> del(std::string_view key) = 0;
-    virtual void del_if_equal(std::string_view key, std::string_view text) = 0;
     virtual bool exists(std::string_view key) = 0;
     virtual void expire(std::string_view key, Lifetime lifetime) = 0;
+    /// True when the key held `text`. A lifetime of zero ends it.
+    virtual bool expire_if_equal(std::string_view key, std::string_view text, Lifetime lifetime) = 0;
     virtual std::int64_t incr_with_ttl(std::string_view key, Lifetime window) = 0;
     virtual std::int64_t incr_by(std::string_view key, std::int64_t amount) = 0;
 

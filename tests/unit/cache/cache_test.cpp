@@ -146,9 +146,13 @@ TEST_P(AnyCache, ALockThatOutlivedItsLifetimeLeavesItsSuccessorAlone) {
     ASSERT_TRUE(late);
     EXPECT_FALSE(cache.try_hold("lock", 1h));
     EXPECT_FALSE(cache.wait_to_hold("lock", 1h, 20ms));
+    EXPECT_TRUE(late->renew(2h));
+    pass(1h);
+    EXPECT_FALSE(cache.try_hold("lock", 1h));
 
     pass(1h);
     auto successor = cache.try_hold("lock", 1h, "42");
+    EXPECT_FALSE(late->renew(2h));
     late.reset();
     EXPECT_EQ(cache.get("lock"), "42");
 
