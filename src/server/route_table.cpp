@@ -2,6 +2,7 @@
 
 #include "platform/http/router.hpp"
 #include "routes/feeds.hpp"
+#include "routes/home_pages.hpp"
 
 namespace kova::server {
 
@@ -12,6 +13,9 @@ std::vector<Route> route_table() {
         // Sign-in and session
 
         // Pages
+        {"GET", "/", login_page},
+        {"GET", "/planning", planning_page},
+        {"GET", "/sw.js", service_worker},
 
         // Timetable
 
