@@ -106,8 +106,26 @@ function drawTiles(events, makeTile, onOpen) {
   }
 }
 
+/** Sets tiles that overlap side by side, or one course would hide another. The style sheet does the arithmetic. */
+function shareWidth(slots) {
+  let cluster = [];
+  let laneEnds = [];
+  const topOf = (tile) => Number.parseFloat(tile.style.top);
+  for (const tile of [...slots.children].sort((a, b) => topOf(a) - topOf(b))) {
+    const top = topOf(tile);
+    if (laneEnds.every((end) => end <= top)) [cluster, laneEnds] = [[], []];
+    const free = laneEnds.findIndex((end) => end <= top);
+    const lane = free < 0 ? laneEnds.length : free;
+    laneEnds[lane] = top + Number.parseFloat(tile.style.height);
+    tile.style.setProperty('--lane', lane);
+    cluster.push(tile);
+    for (const member of cluster) member.style.setProperty('--lanes', laneEnds.length);
+  }
+}
+
 export function drawCourses(courses, onOpen) {
   drawTiles(courses, courseTile, onOpen);
+  slotAreas.forEach(shareWidth);
   grid.classList.add('loaded');
 }
 
