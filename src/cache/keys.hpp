@@ -24,11 +24,36 @@ inline std::string session(std::string_view session_id) {
 inline std::string session_lock(std::string_view session_id) {
     return make("session:lock:", session_id);
 }
+inline std::string session_pings(std::string_view session_id) {
+    return make("session:ping:", session_id);
+}
+inline std::string bridge_touch(std::string_view session_id) {
+    return make("session:veldtouch:", session_id);
+}
+inline std::string bridge_revival(std::string_view session_id) {
+    return make("bridgerevive:", session_id);
+}
 
 // Sign-in
 
+inline std::string login_attempts(std::string_view client_ip) {
+    return make("rl:login:", client_ip);
+}
+inline std::string hand_off(std::string_view token) {
+    return make("handoff:", token);
+}
+inline std::string hub_results(std::string_view user_id) {
+    return make("hub:ue:", user_id);
+}
+inline std::string moodle_courses(std::string_view user_id) {
+    return make("moodle:", user_id);
+}
+
 // Agenda
 
+inline std::string campus_votes(std::string_view user_id) {
+    return make("campusvotes:", user_id);
+}
 /// Held at the shared service while one instance loads the value of `key`.
 inline std::string flight(std::string_view key) {
     return make("flight:", key);
@@ -72,6 +97,10 @@ inline std::string group_ue_list(std::string_view group_id) {
 
 // Grades
 
+inline std::string grades_report(std::string_view user_id) {
+    return make("grades:report:", user_id);
+}
+
 // Directory
 
 // Profile
@@ -89,5 +118,9 @@ inline std::string group_ue_list(std::string_view group_id) {
 // Course sheets
 
 // Pairing
+
+// Other programs
+
+constexpr std::string_view signal_outbox = "signal:outbox";
 
 }  // namespace kova::keys
