@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/crypto.hpp"
 #include "platform/http/cookie_jar.hpp"
 #include "platform/http/transport.hpp"
 #include "platform/tasks.hpp"
@@ -54,7 +55,7 @@ std::optional<Url> redirect_target(const Reply& reply) {
 bool redirect_request(Outgoing& request, const Reply& reply, const Url& target) {
     if (!repeats_request(reply.status) && request.method != "HEAD") {
         request.method = "GET";
-        request.body.clear();
+        crypto::wipe(request.body);
         request.headers.remove("Content-Type");
     }
     if (target.origin() == reply.url.origin()) return true;
@@ -80,6 +81,12 @@ Client::Client(std::shared_ptr<Transport> transport, ClientOptions options)
     : transport_(std::move(transport)), options_(std::move(options)) {}
 
 Result Client::send(Outgoing request) const {
+    Result reply = follow(request);
+    if (request.secret_body) crypto::wipe(request.body);
+    return reply;
+}
+
+Result Client::follow(Outgoing& request) const {
     auto url = Url::parse(request.url);
     if (!url) return std::unexpected(Failure{bad_request, url.error()});
     if (!options_.user_agent.empty() && !request.headers.contains("User-Agent")) {

@@ -31,7 +31,7 @@ struct Outgoing {
     /// Cookie and Authorization are dropped when a redirect leaves the origin.
     Headers headers;
     std::string body;
-    /// A secret body is never repeated to another origin: a 307 or 308 that leads there is a failure.
+    /// A secret body is wiped after use and never repeated to another origin: a 307 or 308 that leads there fails.
     bool secret_body = false;
     /// These two replace the client's own.
     std::optional<Redirects> redirects;
@@ -96,6 +96,7 @@ public:
     [[nodiscard]] Result get(std::string url, Headers headers = {}) const;
 
 private:
+    [[nodiscard]] Result follow(Outgoing& request) const;
     [[nodiscard]] Result exchange(const Url& url, const Outgoing& request, SteadyTime deadline) const;
 
     std::shared_ptr<Transport> transport_;
