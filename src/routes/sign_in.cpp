@@ -1,0 +1,99 @@
+#include "routes/sign_in.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "auth/session_store.hpp"
+#include "cache/keys.hpp"
+#include "modules/sign_in.hpp"
+#include "platform/log.hpp"
+#include "platform/text.hpp"
+#include "records/requests.hpp"
+
+namespace kova::routes {
+namespace {
+
+constexpr log::Target logger{"kova::routes::auth"};
+
+constexpr std::uint64_t max_attempts = 10;
+constexpr auto attempts_window = 60s;
+constexpr std::size_t max_username_bytes = 128;
+constexpr std::size_t max_password_bytes = 256;
+constexpr std::size_t hand_off_token_length = 36;
+
+bool within_rate_limit(const AppState& app, const Request& request) {
+    const std::string ip = client_ip(app, request);
+    const std::uint64_t count = app.cache.incr_with_ttl(keys::login_attempts(ip), attempts_window);
+    if (count > max_attempts) logger.warn(fmt::format("Rate limit hit for login from ip={} (count={})", ip, count));
+    return count <= max_attempts;
+}
+
+std::optional<std::string_view> fault_in(const Credentials& credentials) {
+    const auto& [username, password] = credentials;
+    if (username.empty() || password.empty()) return "Missing credentials";
+    if (username.size() > max_username_bytes || password.size() > max_password_bytes) return "Credentials too long";
+    if (std::ranges::any_of(text::Characters(username), text::is_control)) return "Invalid username";
+    return std::nullopt;
+}
+
+std::string_view line_for(SignInStep step) {
+    switch (step) {
+        case SignInStep::sign_on: return "1:Authentification CAS...";
+        case SignInStep::profile: return "2:Chargement du profil...";
+        case SignInStep::agenda: return "3:Initialisation agenda...";
+        case SignInStep::services: return "4:Chargement iCal + Moodle...";
+        case SignInStep::storing: return "5:Finalisation...";
+    }
+    std::unreachable();
+}
+
+std::string_view line_for(SignInFailure failure) {
+    return failure == SignInFailure::sign_on ? "error:Identifiants incorrects ou service indisponible."
+                                             : "error:Impossible de charger le profil.";
+}
+
+bool is_hand_off_token(std::string_view token) {
+    return token.size() == hand_off_token_length &&
+           std::ranges::all_of(token, [](char c) { return text::is_ascii_hex(c) || c == '-'; });
+}
+
+}  // namespace
+
+Response login_stream(const AppState& app, Request& request) {
+    auto form = read_form<LoginForm>(request);
+    if (!form) return form.error();
+    auto credentials = std::make_shared<const Credentials>(std::move(form->username), form->password);
+
+    if (!within_rate_limit(app, request)) {
+        return text_answer(Status::too_many_requests, "Trop de tentatives. Réessaie dans une minute.");
+    }
+    if (const auto fault = fault_in(*credentials)) return text_answer(Status::bad_request, *fault);
+
+    return event_stream_answer([&app, credentials = std::move(credentials)](const SendEvent& send) mutable {
+        const auto session_id = sign_in(app, std::move(credentials), [&](SignInStep step) { send(line_for(step)); });
+        if (!session_id) return send(line_for(session_id.error()));
+        send("done:" + offer_hand_off(app, *session_id));
+    });
+}
+
+Response handoff(const AppState& app, Request& request) {
+    const auto query = read_query<HandoffQuery>(request);
+    if (!query) return query.error();
+    if (!is_hand_off_token(query->t)) return text_answer(Status::bad_request, "Invalid handoff token");
+
+    const auto id = redeem_hand_off(app, query->t);
+    if (!id) return text_answer(Status::unauthorized, "Session expirée, reconnecte-toi.");
+    const auto session = load_session(app, *id);
+    if (!session) return text_answer(Status::unauthorized, "Session introuvable.");
+    return redirect("/planning").with_cookie(session_cookie(*id, remaining_session_ttl(app, *session), !app.local));
+}
+
+Response logout(const AppState& app, Request& request) {
+    if (const auto id = session_id_from_cookies(request.headers)) sign_out(app, *id);
+    return redirect("/").with_cookie(clear_session_cookie(!app.local));
+}
+
+}  // namespace kova::routes
