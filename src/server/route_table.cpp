@@ -3,6 +3,10 @@
 #include "platform/http/router.hpp"
 #include "routes/feeds.hpp"
 #include "routes/home_pages.hpp"
+#include "routes/moodle.hpp"
+#include "routes/session.hpp"
+#include "routes/sign_in.hpp"
+#include "routes/signal_outbox.hpp"
 
 namespace kova::server {
 
@@ -11,6 +15,12 @@ std::vector<Route> route_table() {
     // clang-format off
     return {
         // Sign-in and session
+        {"POST", "/auth/login-stream", login_stream},
+        {"GET", "/auth/handoff", handoff},
+        {"GET", "/auth/logout", logout},
+        {"POST", "/api/session/ping", session_ping},
+        {"GET", "/api/whoami", whoami},
+        {"GET", "/api/user/campus", campus_vote},
 
         // Pages
         {"GET", "/", login_page},
@@ -42,12 +52,14 @@ std::vector<Route> route_table() {
         // Associations
 
         // Moodle, catalogue and course sheets
+        {"GET", "/api/moodle/courses", moodle_courses},
 
         // Pairing
 
         // Phone
 
         // Other programs
+        {"POST", "/api/internal/signal-outbox", signal_outbox},
 
     };
     // clang-format on
