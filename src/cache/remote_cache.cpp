@@ -27,6 +27,11 @@ std::string path_segment(std::string_view key) {
     return segment;
 }
 
+/// The client ends its message with the address in brackets, which here would show the key.
+std::string_view reason_of(const http::Failure& failure) {
+    return text::before(failure.message, " (http");
+}
+
 }  // namespace
 
 std::optional<std::string> remote_endpoint(std::string_view base_url, std::string_view segment, std::string_view key) {
@@ -47,7 +52,7 @@ std::optional<std::string> RemoteCache::get(std::string_view key) const {
     if (!url) return std::nullopt;
     auto reply = client_.send({.url = *url, .headers = authorization(), .max_body_bytes = max_value_bytes});
     if (!reply && !reply.error().status) {
-        logger.debug(fmt::format("remote cache get failed: {}", reply.error().message));
+        logger.debug(fmt::format("remote cache get failed: {}", reason_of(reply.error())));
     }
     if (!reply || reply->status != 200) return std::nullopt;
     return text::to_valid_utf8(std::move(reply->body));
@@ -62,7 +67,7 @@ void RemoteCache::set(std::string_view key, std::string text, std::chrono::secon
     const auto reply =
         client_.send({.method = "PUT", .url = *url, .headers = authorization_with(lifetime), .body = std::move(text)});
     if (!reply) {
-        logger.debug(fmt::format("remote cache set failed: {}", reply.error().message));
+        logger.debug(fmt::format("remote cache set failed: {}", reason_of(reply.error())));
     } else if (!reply->ok()) {
         logger.debug(fmt::format("remote cache set refused: {}", http::status_text(reply->status)));
     }

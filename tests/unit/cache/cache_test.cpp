@@ -156,8 +156,7 @@ TEST_P(AnyCache, ALockThatOutlivedItsLifetimeLeavesItsSuccessorAlone) {
     late.reset();
     EXPECT_EQ(cache.get("lock"), "42");
 
-    auto moved = std::move(successor);
-    successor.reset();
+    auto moved = std::exchange(successor, std::nullopt);
     EXPECT_TRUE(cache.exists("lock"));
     moved.reset();
     EXPECT_TRUE(cache.wait_to_hold("lock"));
