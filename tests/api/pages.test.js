@@ -1,0 +1,58 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { useKova } from '../support/kova.js';
+
+const analytics = { ANALYTICS_SCRIPT_URL: 'https://stats.outside.example/t.js?a=1&b=2', ANALYTICS_WEBSITE_ID: 'si"te' };
+const { school, host: desktop } = await useKova();
+const { host: server } = await useKova({ school, shared: true, env: { ...analytics, KOVA_ADMINS: '1,demo' } });
+
+const linksOf = (html, className) =>
+  [...html.matchAll(new RegExp(`href="([^"]*)" class="${className}[" ]`, 'g'))].map(([, path]) => path);
+
+test('a visitor is led to the sign-in page, and a student past it', async () => {
+  const visitor = desktop.student();
+  for (const cookie of [undefined, 'kova_session=expired']) {
+    const refused = await visitor.get('/planning', { headers: { cookie } });
+    assert.deepEqual([refused.status, refused.headers.location], [303, '/']);
+
+    const { status, headers } = await visitor.get('/', { headers: { cookie } });
+    assert.equal(status, 200);
+    assert.equal(headers['cache-control'], 'no-store, no-cache, must-revalidate, max-age=0');
+    assert.equal(headers.pragma, 'no-cache');
+    assert.equal(headers['set-cookie'], undefined);
+  }
+  const { status, headers } = await (await visitor.signIn()).get('/');
+  assert.deepEqual([status, headers.location], [303, '/planning']);
+});
+
+test('the navigation marks the page, and offers Admin by user id alone', async () => {
+  const common = ['/planning', '/grades', '/emargement', '/annuaire', '/carte', '/stats', '/profil'];
+  for (const [login, extra] of Object.entries({ demo: [], admin: ['/admin'] })) {
+    const { text } = await (await server.signIn(login)).get('/planning');
+    assert.deepEqual(linksOf(text, 'sidebar-link'), [...common, ...extra, '/auth/logout']);
+    assert.deepEqual(linksOf(text, 'sidebar-link active'), ['/planning']);
+  }
+});
+
+test('the head names the tracker only when there is one, with its settings escaped', async () => {
+  const { text } = await server.student().get('/');
+  assert.match(text, /<script defer src="[^"]*t\.js\?a=1&#38;b=2" data-website-id="si&#34;te" data-performance=/);
+  assert.doesNotMatch((await desktop.student().get('/')).text, /data-before-send/);
+});
+
+test('the pages differ between the desktop and a shared server where they must', async () => {
+  assert.match((await server.student().get('/')).text, /dans Redis/);
+  assert.doesNotMatch((await desktop.student().get('/')).text, /Redis/);
+  assert.match((await (await server.signIn()).get('/planning')).text, /id="btn-export-ical"/);
+  assert.doesNotMatch((await (await desktop.signIn()).get('/planning')).text, /id="btn-export-ical"/);
+});
+
+test('only a student without a feed gets the script that looks for one', async () => {
+  const withFeed = (await (await server.signIn('demo')).get('/planning')).text;
+  assert.match(withFeed, /name="kova-ical" content="yes"/);
+  assert.doesNotMatch(withFeed, /ical-manual/);
+
+  const without = (await (await server.signIn('demo2')).get('/planning')).text;
+  assert.match(without, /name="kova-ical" content="no"/);
+  assert.match(without, /id="ical-manual"[^>]* data-email="demo2@norvane\.example"/);
+});
