@@ -87,3 +87,26 @@ test('revalidation and ranges work for a client that takes compression', async (
   // The bytes of a compressed copy cannot be continued with plain ones.
   assert.equal((await get({ range: 'bytes=10-109', 'if-range': etag })).status, 200);
 });
+
+test('a disguised API path reaches no handler', async () => {
+  const demo = await host.signIn('demo');
+  const headers = { cookie: demo.cookies.header };
+  assert.equal((await demo.get('/api/whoami')).status, 200);
+  for (const path of ['/%61pi/whoami', '//api/whoami', '/API/whoami', '/x/../api/whoami', '/static/../api/whoami']) {
+    assert.equal((await stranger(path, { headers })).status, 404, path);
+  }
+  for (const path of ['/api/whoami', `${host.url}/api/whoami`]) {
+    assert.equal((await stranger(path, { headers })).status, 403, path);
+  }
+});
+
+test("a route takes a body up to its limit, and only with the route's methods", async () => {
+  const limit = 32 << 20;
+  const headers = { 'content-type': 'application/x-www-form-urlencoded' };
+  const post = (size) => host.student().post('/auth/login-stream', { headers, body: 'x='.padEnd(size, 'x') });
+  assert.match((await post(3 << 20)).text, /missing field `username`/);
+  assert.equal((await post(limit + 1)).status, 413);
+
+  const wrongMethod = await stranger('/auth/login-stream');
+  assert.deepEqual([wrongMethod.status, wrongMethod.headers.allow], [405, 'POST']);
+});
