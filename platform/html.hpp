@@ -1,8 +1,11 @@
 #pragma once
 
+#include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +16,12 @@ namespace kova::html {
 struct Node;
 struct Tree;
 class Element;
+
+struct Attribute {
+    /// In lower case.
+    std::string_view name;
+    std::string_view value;
+};
 
 /// A compiled CSS selector; keep it in a static. It may use `tag`, `#id`, `.class`, `[name]`, `[name=value]` and
 /// `[name*=value]`, joined by blanks, ">" and ",". Any other text is a bug, and throws `std::invalid_argument`.
@@ -56,6 +65,7 @@ public:
     [[nodiscard]] std::string_view name() const;
     /// The decoded value of an attribute, whose name must be given in lower case.
     [[nodiscard]] std::optional<std::string_view> attribute(std::string_view name) const;
+    [[nodiscard]] std::span<const Attribute> attributes() const;
 
     /// All the text below the element, scripts included, joined as it stands.
     [[nodiscard]] std::string text() const;
@@ -70,7 +80,8 @@ public:
     [[nodiscard]] std::vector<Element> select(const Selector& selector) const;
     [[nodiscard]] std::optional<Element> select_first(const Selector& selector) const;
 
-    bool operator==(const Element&) const = default;
+    /// Document order.
+    auto operator<=>(const Element&) const = default;
 
 private:
     friend class Document;
@@ -90,6 +101,8 @@ public:
 
     /// The "html" element.
     [[nodiscard]] Element root() const;
+    /// How deep its elements nest, and so how many times a reader that looks below every match may meet one node.
+    [[nodiscard]] std::size_t depth() const;
 
     [[nodiscard]] std::vector<Element> select(const Selector& selector) const { return root().select(selector); }
     [[nodiscard]] std::optional<Element> select_first(const Selector& selector) const {

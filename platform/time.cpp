@@ -32,6 +32,10 @@ std::int64_t Clock::unix_seconds() const {
     return floor<seconds>(now()).time_since_epoch().count();
 }
 
+Date Clock::local_today() const {
+    return date_of(in_local_zone(now()));
+}
+
 milliseconds Clock::elapsed_since(SteadyTime start) const {
     return floor<milliseconds>(steady_now() - start);
 }

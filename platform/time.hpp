@@ -28,6 +28,8 @@ public:
     virtual bool sleep_for(std::chrono::nanoseconds duration) const = 0;
 
     [[nodiscard]] std::int64_t unix_seconds() const;
+    /// In the zone that this computer is set to.
+    [[nodiscard]] Date local_today() const;
     [[nodiscard]] std::chrono::milliseconds elapsed_since(SteadyTime start) const;
 };
 

@@ -15,6 +15,10 @@ std::optional<std::string_view> Element::attribute(std::string_view name) const 
     return found != node_->attributes.end() ? std::optional(found->value) : std::nullopt;
 }
 
+std::span<const Attribute> Element::attributes() const {
+    return node_->attributes;
+}
+
 std::string Element::text() const {
     std::string joined;
     for (const Node& node : node_->descendants()) {
@@ -78,6 +82,10 @@ std::optional<Document> Document::parse_fragment(std::string_view text) {
 
 Element Document::root() const {
     return Element(tree_->nodes.front());
+}
+
+std::size_t Document::depth() const {
+    return tree_->depth;
 }
 
 std::string decode_html_entities(std::string_view text) {

@@ -124,6 +124,7 @@ bool flatten(const GumboNode& root, Tree& tree) {
             node.content = name_of(element, tree.arena);
             node.attributes = attributes_of(element, tree.arena);
             open.push_back({index, {element.children.data, element.children.length}});
+            tree.depth = std::max(tree.depth, open.size());
         } else {
             node.content = source.v.text.text;
         }

@@ -8,12 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace kova::html {
+#include "platform/html.hpp"
 
-struct Attribute {
-    std::string_view name;
-    std::string_view value;
-};
+namespace kova::html {
 
 /// An element or a text. Nodes lie in document order, so that any walk below one is a plain loop over those after it.
 struct Node {
@@ -33,6 +30,7 @@ struct Tree {
     /// Holds everything that the nodes point to.
     std::pmr::monotonic_buffer_resource arena;
     std::vector<Node> nodes;
+    std::size_t depth = 0;
 };
 
 enum class Context : std::uint8_t { document, body };
