@@ -54,6 +54,55 @@ inline std::string moodle_courses(std::string_view user_id) {
 inline std::string campus_votes(std::string_view user_id) {
     return make("campusvotes:", user_id);
 }
+inline std::string group_week(std::string_view group_id, std::string_view day) {
+    return make("events:", group_id, day);
+}
+inline std::string user_week(std::string_view group_id, std::string_view user_id, std::string_view day) {
+    return make("events:user:", group_id, user_id, day);
+}
+inline std::string week_reread(std::string_view group_id, std::string_view user_id, std::string_view day) {
+    return make("events:user:reread:", group_id, user_id, day);
+}
+inline std::string group_year(std::string_view group_id) {
+    return make("events:year:", group_id);
+}
+inline std::string user_year(std::string_view group_id, std::string_view user_id) {
+    return make("events:user:year:", group_id, user_id);
+}
+inline std::string own_events(std::string_view user_id) {
+    return make("evown:", user_id);
+}
+inline std::string event_detail(std::string_view event_id, std::string_view date) {
+    return make("detail:v2:", event_id, date);
+}
+/// The backfill's copy of a detail, which lives longer.
+inline std::string year_detail(std::string_view event_id, std::string_view date) {
+    return make("detail:year:", event_id, date);
+}
+inline std::string campus_voted(std::string_view user_id, std::string_view day) {
+    return make("campusvoted:", user_id, day);
+}
+inline std::string schedule_snapshot(std::string_view user_id, std::string_view monday) {
+    return make("sched:snapshot:v2:", user_id, monday);
+}
+inline std::string announced_change(std::string_view user_id, std::string_view change) {
+    return make("sched:announced:", user_id, change);
+}
+inline std::string scan_lock(std::string_view group_id, std::string_view user_id) {
+    return make("scan:lock:", group_id, user_id);
+}
+inline std::string scan_progress(std::string_view group_id, std::string_view user_id) {
+    return make("scan:progress:", group_id, user_id);
+}
+/// These two take a group's id, and a user's after it for a year that is not shared.
+template <class... Ids>
+std::string backfill_lock(const Ids&... ids) {
+    return make("scan:evedet:lock:", ids...);
+}
+template <class... Ids>
+std::string recent_backfill(const Ids&... ids) {
+    return make("scan:evedet:recent:", ids...);
+}
 /// Held at the shared service while one instance loads the value of `key`.
 inline std::string flight(std::string_view key) {
     return make("flight:", key);
@@ -100,8 +149,16 @@ inline std::string group_ue_list(std::string_view group_id) {
 inline std::string grades_report(std::string_view user_id) {
     return make("grades:report:", user_id);
 }
+/// The course-unit codes of the user's grade report.
+inline std::string ue_codes(std::string_view user_id) {
+    return make("uecodes:", user_id);
+}
 
 // Directory
+
+inline std::string directory(std::string_view directory_id) {
+    return make("annuaire:", directory_id);
+}
 
 // Profile
 
@@ -110,6 +167,9 @@ inline std::string grades_report(std::string_view user_id) {
 // Signature
 
 // Rooms
+
+/// A hash from the number of each room that has been seen to its name.
+constexpr std::string_view room_registry = "rooms:registry";
 
 // Statistics
 

@@ -54,6 +54,10 @@ Response attachment_answer(std::string_view content_type, std::string_view file_
         .with_header("content-disposition", std::move(disposition));
 }
 
+Response with_cache_status(Response answer, bool hit) {
+    return std::move(answer).with_header("x-kova-cache", hit ? "hit" : "miss");
+}
+
 Response event_stream_answer(std::function<void(const SendEvent&)> produce) {
     Response response = Response(Status::ok, "text/event-stream", {}).with_header("cache-control", "no-cache");
     response.stream = [produce = std::move(produce)](const http::SendPiece& send) {

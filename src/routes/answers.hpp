@@ -29,6 +29,9 @@ template <class Record>
 /// A file to be saved. `file_name` may hold anything.
 [[nodiscard]] Response attachment_answer(std::string_view content_type, std::string_view file_name, std::string bytes);
 
+/// `answer` with the header that tells whether it came from the cache.
+[[nodiscard]] Response with_cache_status(Response answer, bool hit);
+
 /// Sends one line, which holds no line break, as an event. Lines are dropped when the page has gone.
 using SendEvent = std::function<void(std::string_view line)>;
 

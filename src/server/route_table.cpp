@@ -1,6 +1,7 @@
 #include "server/route_table.hpp"
 
 #include "platform/http/router.hpp"
+#include "routes/agenda.hpp"
 #include "routes/feeds.hpp"
 #include "routes/home_pages.hpp"
 #include "routes/moodle.hpp"
@@ -28,6 +29,11 @@ std::vector<Route> route_table() {
         {"GET", "/sw.js", service_worker},
 
         // Timetable
+        {"GET", "/api/planning/events", planning_events},
+        {"GET", "/api/event/detail", event_detail},
+        {"GET", "/api/event/roster", event_roster},
+        {"POST", "/api/events/batch", events_batch},
+        {"GET", "/api/scan/status", scan_status},
 
         // Calendar feeds
         {"GET", "/api/ical/feed", get_ical_feed},

@@ -1,0 +1,48 @@
+#include "modules/agenda/stored_events.hpp"
+
+#include "cache/keys.hpp"
+
+namespace kova::agenda {
+namespace {
+
+constexpr auto year_lifetime = 1h;
+constexpr std::chrono::days own_events_lifetime{7};
+
+}  // namespace
+
+Scope::Scope(const UserSession& session, const FeedEvents& feed)
+    : shared(!feed.empty()), group_id(session.group_id), user_id(session.user_id) {}
+
+std::string Scope::week_key(std::string_view day) const {
+    return shared ? keys::group_week(group_id, day) : keys::user_week(group_id, user_id, day);
+}
+
+std::string Scope::year_key() const {
+    return shared ? keys::group_year(group_id) : keys::user_year(group_id, user_id);
+}
+
+std::string Scope::backfill_lock_key() const {
+    return shared ? keys::backfill_lock(group_id) : keys::backfill_lock(group_id, user_id);
+}
+
+std::string Scope::recent_backfill_key() const {
+    return shared ? keys::recent_backfill(group_id) : keys::recent_backfill(group_id, user_id);
+}
+
+std::shared_ptr<const Events> stored_year(const AppState& app, const Scope& scope) {
+    return app.cache.get_json<Events>(scope.year_key());
+}
+
+void store_year(const AppState& app, const Scope& scope, const Events& year) {
+    app.cache.set_json(scope.year_key(), year, year_lifetime);
+}
+
+void index_add(const AppState& app, std::string_view user_id, const std::vector<std::string>& event_ids) {
+    app.cache.sadd_with_ttl(keys::own_events(user_id), event_ids, own_events_lifetime);
+}
+
+bool is_own_event(const AppState& app, std::string_view user_id, std::string_view event_id) {
+    return app.cache.sismember(keys::own_events(user_id), event_id);
+}
+
+}  // namespace kova::agenda
