@@ -26,7 +26,7 @@ class School {
     );
   }
 
-  /** `{ host?, path?, action, status?, times? }` */
+  /** `{ host?, path?, body?, action, status?, times? }` */
   fault(fault) {
     return this.#ask('POST', '/faults', fault);
   }
@@ -54,6 +54,13 @@ class School {
     const status = await this.#program.stop();
     if (status !== 0 || this.#program.log) throw this.#program.failure(`complained, and ended with ${status}`);
   }
+}
+
+/** The greatest number of these requests that the school was serving at one time. */
+export function mostInFlight(requests) {
+  const openAt = (time) =>
+    requests.filter(({ started_ms: from, ended_ms: to }) => from <= time && time < (to ?? Infinity));
+  return Math.max(0, ...requests.map(({ started_ms: time }) => openAt(time).length));
 }
 
 export async function startSchool({ delayMs = 0, echo } = {}) {

@@ -12,11 +12,11 @@ const sessionActions = {
 let faults = [];
 let hanging = [];
 
-export function addFault({ host, path = '', action, status = 503, times }) {
+export function addFault({ host, path = '', body = '', action, status = 503, times }) {
   const onSession = Object.hasOwn(sessionActions, action);
   demand(onSession || wireActions.includes(action), `unknown action ${action}`);
   demand(Number.isInteger(status) && status >= 200 && status <= 999, 'status must be from 200 to 999');
-  faults.push({ host, path: path.toLowerCase(), action, status, times: times ?? (onSession ? 1 : Infinity) });
+  faults.push({ host, path: path.toLowerCase(), body, action, status, times: times ?? (onSession ? 1 : Infinity) });
 }
 
 /** Forgets the faults, and lets the requests that hang go on to their ordinary answers. */
@@ -31,6 +31,7 @@ function matches(fault, request) {
     fault.times > 0 &&
     (!fault.host || fault.host === request.host) &&
     (request.path + request.url.search).toLowerCase().includes(fault.path) &&
+    request.body.includes(fault.body) &&
     (sessionActions[fault.action]?.applies(sessionOf(request)) ?? true)
   );
 }
