@@ -2,6 +2,7 @@
 
 #include "platform/http/router.hpp"
 #include "routes/agenda.hpp"
+#include "routes/calendar_export.hpp"
 #include "routes/feeds.hpp"
 #include "routes/home_pages.hpp"
 #include "routes/moodle.hpp"
@@ -40,6 +41,9 @@ std::vector<Route> route_table() {
         {"POST", "/api/ical/feed", set_ical_feed},
         {"POST", "/api/ical/feed/forget", forget_ical_feed},
         {"POST", "/api/ical/discover", discover_ical_feed},
+        {"GET", "/api/ical/token", get_ical_token},
+        {"POST", "/api/ical/revoke", revoke_ical_token},
+        {"GET", "/ical/{token}", serve_ical_subscription},
 
         // Grades
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cache/keys.hpp"
+#include "modules/feeds/user_feed.hpp"
 #include "platform/crypto.hpp"
 #include "platform/json/value.hpp"
 
@@ -32,6 +33,10 @@ std::shared_ptr<const std::string> current_token(const AppState& app, std::strin
 }  // namespace
 
 std::string subscription_token(const AppState& app, const UserSession& session) {
+    // An address found at sign-in is only in the session, and without it the export would round every time to the hour.
+    if (!session.ical_url.empty() && !stored_feed_url(app, session.user_id)) {
+        store_feed_url(app, session.user_id, session.ical_url);
+    }
     const auto current = current_token(app, session.user_id);
     if (current && app.cache.exists(keys::subscription(*current))) return *current;
 
