@@ -1,5 +1,5 @@
-import { HttpError, successOf, withQuery } from '../shared/api.js';
-import { byId, element } from '../shared/dom.js';
+import { HttpError, successOf, withQuery } from '../lib/api.js';
+import { byId, element } from '../lib/dom.js';
 import { streamedLines } from './event_stream.js';
 
 const TOTAL_STEPS = 5;

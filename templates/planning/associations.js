@@ -1,6 +1,6 @@
-import { getJson } from '../shared/api.js';
-import { byId } from '../shared/dom.js';
-import { readPreference, writePreference } from '../shared/storage.js';
+import { getJson } from '../lib/api.js';
+import { byId } from '../lib/dom.js';
+import { readPreference, writePreference } from '../lib/storage.js';
 
 const SHOWN_KEY = 'kova.assoShown';
 

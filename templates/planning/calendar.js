@@ -1,4 +1,4 @@
-import { twoDigits } from '../shared/format.js';
+import { twoDigits } from '../lib/format.js';
 
 // A day is a Date at local midnight, and a time of day is a number of minutes. Only `parisNow` knows about zones.
 

@@ -1,4 +1,4 @@
-import { getJson } from '../shared/api.js';
+import { getJson } from '../lib/api.js';
 
 const LINK_INSTRUCTIONS = `Copiez ce lien et ajoutez-le comme calendrier dans Google Calendar / Apple Calendar :
 

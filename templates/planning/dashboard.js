@@ -1,5 +1,5 @@
-import { byId, element, fill, isHttps } from '../shared/dom.js';
-import { dayDigits } from '../shared/format.js';
+import { byId, element, fill, isHttps } from '../lib/dom.js';
+import { dayDigits } from '../lib/format.js';
 import { clockText, minutesOf, mondayOf, parisNow } from './calendar.js';
 import { cachedWeek, prefetchWeek } from './weeks.js';
 

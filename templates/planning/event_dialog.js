@@ -1,6 +1,6 @@
-import { getJson, withQuery } from '../shared/api.js';
-import { Dialog } from '../shared/dialog.js';
-import { byId, element, fill, isHttps } from '../shared/dom.js';
+import { getJson, withQuery } from '../lib/api.js';
+import { Dialog } from '../lib/dialog.js';
+import { byId, element, fill, isHttps } from '../lib/dom.js';
 import { timeText } from './calendar.js';
 import { offerRoster, resetRoster } from './roster.js';
 

@@ -1,7 +1,7 @@
 // Finds the address of the student's calendar feed. The hub's locator answers only on the school's network, so the
 // browser tries first, then the server, and last the student is asked.
-import { jsonOrEmpty, sendJson, successOf } from '../shared/api.js';
-import { byId } from '../shared/dom.js';
+import { jsonOrEmpty, sendJson, successOf } from '../lib/api.js';
+import { byId } from '../lib/dom.js';
 
 const banner = byId('ical-manual');
 

@@ -1,5 +1,5 @@
-import { byId, element, fill } from '../shared/dom.js';
-import { dayDigits } from '../shared/format.js';
+import { byId, element, fill } from '../lib/dom.js';
+import { dayDigits } from '../lib/format.js';
 import { minutesOf, parisNow, shortDate, timeText, weekdayIndex } from './calendar.js';
 
 const DAY_NAMES = ['Lundi', 'Mardi', 'Mercredi', 'Jeudi', 'Vendredi', 'Samedi', 'Dimanche'];

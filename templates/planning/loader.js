@@ -1,4 +1,4 @@
-import { byId } from '../shared/dom.js';
+import { byId } from '../lib/dom.js';
 
 const LOADER_MESSAGES = [
   'Négociation du débit avec Brevin...',

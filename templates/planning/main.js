@@ -1,6 +1,6 @@
-import { errorText, leaveForSignIn } from '../shared/api.js';
-import { byId, showText } from '../shared/dom.js';
-import { watchOffline } from '../shared/offline.js';
+import { errorText, leaveForSignIn } from '../lib/api.js';
+import { byId, showText } from '../lib/dom.js';
+import { watchOffline } from '../lib/offline.js';
 import { overlayEvents, setUpAssociationSwitch } from './associations.js';
 import { addDays, mondayOf, parisNow, shortDate } from './calendar.js';
 import { offerCalendarLink } from './calendar_link.js';

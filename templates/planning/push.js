@@ -1,6 +1,6 @@
 // The opt-in for push notifications. Its button stays hidden unless both the browser and the server offer them.
-import { getJson, jsonOrEmpty, sendJson } from '../shared/api.js';
-import { byId } from '../shared/dom.js';
+import { getJson, jsonOrEmpty, sendJson } from '../lib/api.js';
+import { byId } from '../lib/dom.js';
 
 const button = byId('btn-push');
 

@@ -1,7 +1,7 @@
-import { getJson, withQuery } from '../shared/api.js';
-import { byId, element, fill } from '../shared/dom.js';
-import { compareFrench, counted } from '../shared/format.js';
-import { initials, portrait } from '../shared/portrait.js';
+import { getJson, withQuery } from '../lib/api.js';
+import { byId, element, fill } from '../lib/dom.js';
+import { compareFrench, counted } from '../lib/format.js';
+import { initials, portrait } from '../lib/portrait.js';
 
 const rosterToggle = byId('roster-toggle');
 const rosterPeople = byId('roster-people');

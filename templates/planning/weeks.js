@@ -1,5 +1,5 @@
-import { getJson, withQuery } from '../shared/api.js';
-import { dayDigits } from '../shared/format.js';
+import { getJson, withQuery } from '../lib/api.js';
+import { dayDigits } from '../lib/format.js';
 
 const weeks = new Map();
 

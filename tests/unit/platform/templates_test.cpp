@@ -45,9 +45,9 @@ TEST(Templates, FillIncludedMarkupButNotStyles) {
 TEST(Templates, WriteEachImportedModuleOnceBeforeItsUsers) {
     const std::vector<EmbeddedFile> files = {
         {"page.html", "{{> page/main.js}}"},
-        {"page/main.js", "import { grid } from './grid.js';\nimport {\n  dom,\n} from '../shared/dom.js';\nmain();\n"},
-        {"page/grid.js", "import { dom } from '../shared/dom.js';\nexport const grid = 'g';\n"},
-        {"shared/dom.js", "export const dom = 'd';\n"},
+        {"page/main.js", "import { grid } from './grid.js';\nimport {\n  dom,\n} from '../lib/dom.js';\nmain();\n"},
+        {"page/grid.js", "import { dom } from '../lib/dom.js';\nexport const grid = 'g';\n"},
+        {"lib/dom.js", "export const dom = 'd';\n"},
     };
     EXPECT_EQ(render(files).value(), "export const dom = 'd';\nexport const grid = 'g';\nmain();\n");
 }
