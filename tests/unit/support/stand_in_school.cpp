@@ -1,5 +1,6 @@
 #include "support/stand_in_school.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <stdexcept>
@@ -21,8 +22,8 @@ using Request = StandInSchool::Request;
 using Fault = StandInSchool::Fault;
 using Answer = StandInSchool::Answer;
 
-KOVA_RECORD(Request, host, method, path, query, headers, body, connection);
-KOVA_RECORD(Fault, host | left_out_when_empty, path | left_out_when_empty, action, status | left_out_when_empty,
+KOVA_RECORD(Request, host, method, path, query, headers, body, connection, started_ms, ended_ms);
+KOVA_RECORD(Fault, host | left_out_when_empty, path | left_out_when_empty, body, action, status | left_out_when_empty,
             times | left_out_when_empty);
 KOVA_RECORD(Answer, url, method | left_out_when_empty, status, headers, body);
 
@@ -120,6 +121,18 @@ void StandInSchool::await_requests(std::string_view piece, std::size_t count) co
             throw std::runtime_error("no request for " + std::string(piece));
         std::this_thread::sleep_for(10ms);
     }
+}
+
+std::ptrdiff_t StandInSchool::most_in_flight(std::string_view piece) const {
+    const auto received = requests(piece);
+    std::ptrdiff_t most = 0;
+    for (const auto& request : received) {
+        const auto is_open = [time = request.started_ms](const Request& other) {
+            return other.started_ms <= time && (!other.ended_ms || time < *other.ended_ms);
+        };
+        most = std::max(most, std::ranges::count_if(received, is_open));
+    }
+    return most;
 }
 
 void StandInSchool::fault(const Fault& fault) const {

@@ -30,11 +30,14 @@ public:
         TextMap headers;
         std::string body;
         int connection = 0;
+        double started_ms = 0;
+        std::optional<double> ended_ms;
     };
 
     struct Fault {
         std::string host;
         std::string path;
+        std::string body;
         std::string action;
         std::optional<int> status;
         std::optional<int> times;
@@ -59,6 +62,8 @@ public:
     [[nodiscard]] std::vector<Request> requests(std::string_view piece = {}) const;
     /// Waits until there are `count` of those. Throws when they do not come.
     void await_requests(std::string_view piece, std::size_t count = 1) const;
+    /// The greatest number of those that it was serving at one time.
+    [[nodiscard]] std::ptrdiff_t most_in_flight(std::string_view piece) const;
 
     void fault(const Fault& fault) const;
     /// Also lets the requests that hang go on.
