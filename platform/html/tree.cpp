@@ -106,6 +106,16 @@ std::span<const Attribute> attributes_of(const GumboElement& element, std::pmr::
     return attributes;
 }
 
+/// Room that is not used costs nothing, whereas growing into fresh pages of memory takes as long as the parse itself.
+std::shared_ptr<Tree> tree_sized_for(std::string_view page) {
+    constexpr std::size_t arena_bytes_per_byte = 24;
+    constexpr std::size_t largest_guess = 1 << 20;
+    page = page.substr(0, largest_guess);
+    auto tree = std::make_shared<Tree>((page.size() + 1) * arena_bytes_per_byte);
+    tree->nodes.reserve(2 * std::ranges::count(page, '<'));
+    return tree;
+}
+
 /// Lays Gumbo's tree out in document order, without comments and templates. False when it is too deep.
 bool flatten(const GumboNode& root, Tree& tree) {
     struct OpenElement {
@@ -149,7 +159,7 @@ bool flatten(const GumboNode& root, Tree& tree) {
 
 std::shared_ptr<const Tree> build_tree(std::string_view text, Context context) {
     if (nests_too_deep(text)) return nullptr;
-    auto tree = std::make_shared<Tree>();
+    auto tree = tree_sized_for(text);
     const std::string page = without_foreign_content(text);
     const GumboNode* root = BoundedParse(tree->arena).run(page, context);
     return root != nullptr && flatten(*root, *tree) ? tree : nullptr;

@@ -27,6 +27,8 @@ struct Node {
 };
 
 struct Tree {
+    explicit Tree(std::size_t first_block_bytes) : arena(first_block_bytes) {}
+
     /// Holds everything that the nodes point to.
     std::pmr::monotonic_buffer_resource arena;
     std::vector<Node> nodes;
