@@ -72,6 +72,10 @@ inline std::string user_year(std::string_view group_id, std::string_view user_id
 inline std::string own_events(std::string_view user_id) {
     return make("evown:", user_id);
 }
+/// Lives for a moment after all the events of the user's feed were added to `own_events`.
+inline std::string feed_indexed(std::string_view user_id) {
+    return make("evown:feed:", user_id);
+}
 inline std::string event_detail(std::string_view event_id, std::string_view date) {
     return make("detail:v2:", event_id, date);
 }

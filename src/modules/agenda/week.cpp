@@ -29,6 +29,8 @@ constexpr seconds week_lifetime = 1h;
 // For a week that is empty or may be incomplete, and between two tries at a portal that fails.
 constexpr seconds doubtful_lifetime = 5min;
 
+constexpr auto feed_index_interval = 1min;
+
 constexpr auto flight_lifetime = 25s;
 constexpr auto flight_patience = 20s;
 constexpr auto flight_poll = 800ms;
@@ -136,8 +138,12 @@ private:
     }
 
     [[nodiscard]] Events own_share(Events events) const {
-        index_add(app_, session().user_id, own_event_ids(events, *feed_));
-        return merge_feed_into_events(std::move(events), *feed_, window_);
+        events = merge_feed_into_events(std::move(events), *feed_, window_);
+        // Noting a year of events costs several times as much as all the rest of a cached answer.
+        const auto& user_id = session().user_id;
+        const bool whole_feed = scope_.shared && app_.cache.set_nx_ex(keys::feed_indexed(user_id), feed_index_interval);
+        index_add(app_, user_id, whole_feed ? own_event_ids(events, *feed_) : own_event_ids(events, {}));
+        return events;
     }
 
     void start_change_check(const Events& events) const {

@@ -138,6 +138,12 @@ TEST_F(Weeks, EachDayAskedForVotesOnceAndFillsTheRoomRegistry) {
     EXPECT_THAT(app.cache.hgetall(keys::room_registry), Contains(Pair(testing::_, in_a_room.location)));
 }
 
+TEST_F(Weeks, OneWeekMakesEveryEventOfTheFeedTheStudentsOwn) {
+    auto user = sign_in();
+    load(user);
+    EXPECT_TRUE(is_own_event(app, "42", portal_events(user, monday + std::chrono::weeks(3)).front().id));
+}
+
 TEST_F(Weeks, ARosterLinksLearnersToTheDirectory) {
     auto user = sign_in("demo2");
     const auto event = load(user).events.front();
