@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "auth/bridge.hpp"
+#include "auth/portal_cookies.hpp"
 #include "cache/keys.hpp"
 #include "core/agenda/feed_overlay.hpp"
 #include "modules/agenda/backfill.hpp"
@@ -162,6 +164,19 @@ void year_scan_task(const AppState& app, SignedInUser user) {
 
 void start_year_scan(const AppState& app, SignedInUser user) {
     app.tasks.spawn("year scan", [&app, user = std::move(user)] { year_scan_task(app, user); });
+}
+
+void phone_year_scan(const AppState& app, std::string_view portal_cookie, std::string user_id, std::string group_id) {
+    UserSession session{.auth = std::make_shared<const AuthSessionInner>(AuthSessionInner{
+                            cookie_text_map(portal_cookie), std::string(portal_cookie), app.school.portal_origin}),
+                        .user_id = std::move(user_id),
+                        .group_id = std::move(group_id),
+                        .created_at = static_cast<std::uint64_t>(std::max<std::int64_t>(app.clock.unix_seconds(), 0))};
+    // What the phone sent may hold pieces that are no cookie; the portal is sent only the pieces that are.
+    if (!open_agenda_bridge(app, session)) {
+        session.auth = AuthSessionInner::make(session.auth->cookies, session.auth->base_url);
+    }
+    year_scan_task(app, {.session = std::make_shared<const UserSession>(std::move(session))});
 }
 
 }  // namespace kova::agenda

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "auth/signed_in_user.hpp"
 #include "state/app_state.hpp"
 
@@ -11,5 +14,9 @@ void year_scan_task(const AppState& app, SignedInUser user);
 
 /// The same in a task of its own.
 void start_year_scan(const AppState& app, SignedInUser user);
+
+/// The same for a phone, of which only the portal's cookie and the ids that the portal gives for it are known. No
+/// session is stored for it. A bridge that cannot be opened is not fatal: the scan tries it once more itself.
+void phone_year_scan(const AppState& app, std::string_view portal_cookie, std::string user_id, std::string group_id);
 
 }  // namespace kova::agenda

@@ -117,6 +117,19 @@ TEST_F(YearScan, GivesUpWhenThePortalDoesNotAnswer) {
     EXPECT_EQ(scan_progress(app, *user.session).phase, "idle");
 }
 
+TEST_F(YearScan, APhonesCookieScansTheYearOfItsUserEvenIfTheBridgeFailsAtFirst) {
+    const auto cookie = sign_in("demo2").session->auth->cookie_header_str;
+    school.reset();
+    school.fault({.path = "aspxtoasp.aspx", .action = "status", .times = 1});
+    phone_year_scan(app, cookie + "; no pair", "43", "7");
+    app.tasks.wait_until_idle();
+
+    const auto year = stored_year(app, Scope(UserSession{.user_id = "43", .group_id = "7"}, {}));
+    ASSERT_TRUE(year);
+    EXPECT_THAT(*year, SizeIs(mondays.size() * events_per_week));
+    EXPECT_THAT(school.requests("aspxtoasp.aspx"), SizeIs(2));
+}
+
 struct YearBackfill : AgendaFixture {
     /// Two weeks, which make two chunks.
     YearBackfill() {
