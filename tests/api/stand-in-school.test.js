@@ -32,6 +32,34 @@ test('the portal knows a visitor from the sign-on until the session is lost', as
   assert.match((await visitor.visit(contextUrl)).text, /Op\.CurrentUserId=0;/);
 });
 
+test('a week page is long and whole, even an empty one, and short once the bridge has lapsed', async () => {
+  const visitor = new Visitor(school);
+  await visitor.signInToPortal('demo');
+  const handOver = await visitor.visit(handOverUrl);
+  const [, token] = /name="token" value="([^"]*)"/.exec(handOver.text);
+  await visitor.submit(handOver);
+  const week = (calendar) =>
+    visitor.visit(
+      `${portal}/Eplug/Agenda/Agenda.asp?IdApplication=190&TypeAcces=Utilisateur&groupe=31&token=${token}`,
+      {
+        method: 'POST',
+        form: { NomCal: calendar, TypVis: 'Vis-Sem.xsl', DebHor: '07', FinHor: '20', ValGra: '60', NumLng: '1' },
+      },
+    );
+
+  for (const calendar of ['USR42', 'RES999999']) {
+    const { status, text } = await week(calendar);
+    assert.equal(status, 200, calendar);
+    assert.ok(Buffer.byteLength(text) >= 10_000, calendar);
+    assert.match(text, /<\/html>\s*$/, calendar);
+  }
+  assert.match((await week('USR42')).text, /DetEve\('/);
+  assert.doesNotMatch((await week('RES999999')).text, /DetEve\('/);
+
+  await school.fault({ action: 'lapse-bridge' });
+  assert.ok(Buffer.byteLength((await week('USR42')).text) < 10_000);
+});
+
 test('the sign-on refuses what a careless client would send', async () => {
   const credentials = { username: 'demo', password: 'demo' };
   const consent = (visitor, cas) => visitor.submit(cas, credentials);
