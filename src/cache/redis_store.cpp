@@ -58,6 +58,9 @@ public:
         const auto seconds = lifetime ? digits(*lifetime) : "";
         auto command = lifetime ? redis::Command{"SET", key, text->text(), "EX", seconds}
                                 : redis::Command{"SET", key, text->text(), "KEEPTTL"};
+        // Redis refuses EX 0, and the old value would stay. A deadline long past stores nothing and takes the old value
+        // away, as in memory.
+        if (seconds == "0") command = {"SET", key, text->text(), "EXAT", "1"};
         if (when != When::always) command.emplace_back(when == When::absent ? "NX" : "XX");
         const auto reply = client_.call(command);
         if (!reply) return failure_of(reply);

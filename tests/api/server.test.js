@@ -3,9 +3,12 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 import zlib from 'node:zlib';
+import { addDays, mondayOf, today } from '../../tools/school/world/dates.js';
+import { weekOfStudent } from '../../tools/school/world/events.js';
+import { accounts } from '../../tools/school/world/people.js';
 import { builtProgram, startHost } from '../support/host.js';
 import { request } from '../support/http.js';
-import { useKova } from '../support/kova.js';
+import { until, useKova } from '../support/kova.js';
 
 const { school, host } = await useKova();
 const styleSheet = readFileSync(builtProgram('static/style.css'));
@@ -109,4 +112,23 @@ test("a route takes a body up to its limit, and only with the route's methods", 
 
   const wrongMethod = await stranger('/auth/login-stream');
   assert.deepEqual([wrongMethod.status, wrongMethod.headers.allow], [405, 'POST']);
+});
+
+test('fifty requests that wait on the school hold up neither the server nor a fifty-first request to it', async (t) => {
+  const { host: itsHost } = await useKova({ school }, t);
+  const student = await itsHost.signIn('demo2');
+  const weeks = Array.from({ length: 50 }, (_, index) => addDays(mondayOf(today()), 7 * (index + 1)));
+  const [event] = weekOfStudent(accounts.demo2, today());
+
+  await school.fault({ path: 'Agenda.asp', action: 'hang' });
+  try {
+    const held = weeks.map((monday) => student.get(`/api/planning/events?date=${monday}`));
+    await until(async () => (await school.requests({ path: 'Agenda.asp' })).length >= weeks.length);
+    const detail = await student.get(`/api/event/detail?id=${event.id}&date=${event.date}`);
+    assert.equal(detail.status, 200);
+    await school.clearFaults();
+    for (const week of await Promise.all(held)) assert.equal(week.status, 200);
+  } finally {
+    await school.clearFaults();
+  }
 });

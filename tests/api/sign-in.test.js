@@ -2,7 +2,9 @@ import assert from 'node:assert/strict';
 import { once } from 'node:events';
 import { readdirSync } from 'node:fs';
 import { beforeEach, test } from 'node:test';
-import { until, useKova } from '../support/kova.js';
+import { today } from '../../tools/school/world/dates.js';
+import { own, until, useKova } from '../support/kova.js';
+import { startSchool } from '../support/school.js';
 
 const { school, host } = await useKova({ shared: true, env: { SIGNAL_OUTBOX_TOKEN: 'outbox-token' } });
 beforeEach(() => school.reset());
@@ -95,6 +97,16 @@ test('steps arrive as they begin, the follow-ups overlap, and a client that leav
   await once(stream.socket.destroy(), 'close');
   await school.clearFaults();
   await until(() => sealedSessions(desktop).length === 1);
+});
+
+test('the portal is wherever VELD_URL says, for the sign-in and for every request after it', async (t) => {
+  const elsewhere = own(await startSchool({ portalName: 'portail' }), t);
+  const { host: itsHost } = await useKova({ school: elsewhere }, t);
+  const student = await itsHost.signIn('demo');
+  assert.equal((await student.get(`/api/planning/events?date=${today()}`)).status, 200);
+
+  const hosts = new Set((await elsewhere.requests()).map(({ host }) => host));
+  assert.ok(hosts.has('portail.norvane.example') && !hosts.has('veld.norvane.example'), [...hosts].join(' '));
 });
 
 test('a ping renews the cookie, touches the bridge once, and is limited', async () => {

@@ -63,8 +63,9 @@ export function mostInFlight(requests) {
   return Math.max(0, ...requests.map(({ started_ms: time }) => openAt(time).length));
 }
 
-export async function startSchool({ delayMs = 0, echo } = {}) {
-  const args = [projectPath('tools/school/main.js'), `--delay-ms=${delayMs}`];
+/** `portalName` puts the portal at that name under the school's domain in place of veld. */
+export async function startSchool({ delayMs = 0, portalName = 'veld', echo } = {}) {
+  const args = [projectPath('tools/school/main.js'), `--delay-ms=${delayMs}`, `--portal-name=${portalName}`];
   const program = new Program(process.execPath, args, { echo });
   return new School(program, await program.greeting());
 }

@@ -1,5 +1,6 @@
 // The school's "hub" site: course-unit results, and the locator of each student's calendar export.
-import { originOf, schoolDomain } from './hosts.js';
+import { schoolDomain } from './hosts.js';
+import { portal } from './portal/site.js';
 import { addServiceProvider } from './sign-on/service-provider.js';
 import { demand, json, page, redirect } from './web/answers.js';
 import { html, plainDocument } from './web/html.js';
@@ -62,7 +63,7 @@ hub.get(
 );
 
 hub.post('/veldtools/export-ics/ws-getICSlocation.php', ({ headers, form }) => {
-  demand(headers.origin === originOf('veld'), 'wrong Origin', 403);
+  demand(headers.origin === portal.origin, 'wrong Origin', 403);
   const login = form.get('login');
   demand(login?.toLowerCase().endsWith(`@${schoolDomain}`), 'login must be an address of the school');
   return json({ answer: accountOf(login)?.feedUrl ?? '' });

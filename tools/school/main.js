@@ -7,21 +7,25 @@ import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 import { makeCertificate } from './certificate.js';
 import { createControl } from './control.js';
+import { portal } from './portal/site.js';
 import { createProxy } from './proxy.js';
 import './services.js';
 import { sharedCacheEnvironment } from './shared-cache.js';
-import { sites } from './web/site.js';
+import { moveSite, sites } from './web/site.js';
 
 async function listen(server) {
   await once(server.listen(0, '127.0.0.1'), 'listening');
   return `http://127.0.0.1:${server.address().port}`;
 }
 
-const { values: options } = parseArgs({ options: { 'delay-ms': { type: 'string', default: '0' } } });
-if (!/^\d+$/.test(options['delay-ms'])) {
-  console.error('usage: tools/school/main.js [--delay-ms N]');
+const { values: options } = parseArgs({
+  options: { 'delay-ms': { type: 'string', default: '0' }, 'portal-name': { type: 'string', default: 'veld' } },
+});
+if (!/^\d+$/.test(options['delay-ms']) || !/^[a-z][a-z0-9-]*$/.test(options['portal-name'])) {
+  console.error('usage: tools/school/main.js [--delay-ms N] [--portal-name NAME]');
   process.exit(2);
 }
+moveSite(portal, options['portal-name']);
 
 const folder = mkdtempSync(join(tmpdir(), 'kova-school-'));
 process.on('exit', () => rmSync(folder, { recursive: true, force: true }));

@@ -61,6 +61,16 @@ TEST_P(AnyCache, KeepsValuesForTheirLifetime) {
     EXPECT_EQ(cache.get("empty"), "");
 }
 
+TEST_P(AnyCache, AWriteWithNoLifetimeLeftTakesTheKeyAway) {
+    for (const auto* key : {"written", "rewritten", "tried"}) cache.set_ex(key, "old", 1h);
+    cache.set_ex("written", "new", 0s);
+    EXPECT_TRUE(cache.set_xx_ex("rewritten", 1, 0s));
+    EXPECT_TRUE(cache.try_set("tried", "new", 0s));
+    EXPECT_TRUE(cache.set_nx_ex("throttle", 0s));
+    for (const auto* key : {"written", "rewritten", "tried", "throttle"}) EXPECT_FALSE(cache.exists(key)) << key;
+    EXPECT_FALSE(cache.set_xx_ex("rewritten", 1, 0s));
+}
+
 TEST_P(AnyCache, RewritesAndRenewsOnlyWhatIsLive) {
     for (const auto* key : {"kept", "rewritten", "renewed"}) cache.set_json(key, 1, 2h);
     pass(1h);

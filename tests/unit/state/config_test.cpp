@@ -131,5 +131,12 @@ TEST(School, DerivesHostsAndOriginsFromItsSettings) {
     EXPECT_NE(school.campuses.at(1).longitude, 0);
 }
 
+TEST(School, CompletesALoginIntoItsAddress) {
+    const auto school = School::from_env(settings_from({{"KOVA_MAIL_DOMAIN", "mail.example"}}));
+    const std::pair<std::string_view, std::string_view> logins[] = {
+        {" demo\t", "demo@mail.example"}, {" jo@other.example ", "jo@other.example"}, {"   ", ""}};
+    for (auto [login, address] : logins) EXPECT_EQ(school.login_email(login), address) << login;
+}
+
 }  // namespace
 }  // namespace kova

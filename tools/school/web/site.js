@@ -53,3 +53,13 @@ export function openSite(service, options) {
   sites.set(new URL(site.origin).hostname, site);
   return site;
 }
+
+/** Moves a site to the name of another service, as a school may put it anywhere: `moveSite(portal, 'portail')`. */
+export function moveSite(site, service) {
+  const host = new URL(originOf(service)).hostname;
+  const holder = sites.get(host);
+  if (holder && holder !== site) throw new Error(`${host} is another site`);
+  sites.delete(new URL(site.origin).hostname);
+  site.origin = originOf(service);
+  sites.set(host, site);
+}
