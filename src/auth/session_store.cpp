@@ -67,6 +67,10 @@ std::chrono::seconds remaining_session_ttl(const AppState& app, const UserSessio
     return std::clamp(app.config.session_max_age - age, 0s, app.config.session_ttl);
 }
 
+SessionStorage session_storage(const AppState& app) {
+    return {.on_redis = app.backend == Backend::redis, .sealed_files = app.session_files != nullptr};
+}
+
 void restore_desktop_session(const AppState& app) {
     if (!app.session_files) return;
     for (const auto& id : app.session_files->list_session_files()) {

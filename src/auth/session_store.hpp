@@ -43,6 +43,14 @@ void delete_session(const AppState& app, std::string_view id);
 /// in the future, counts as now.
 [[nodiscard]] std::chrono::seconds remaining_session_ttl(const AppState& app, const UserSession& session);
 
+/// Where sessions are kept, which the sign-in page tells the student: in memory or on Redis, and in sealed files too
+/// when there is a session folder.
+struct SessionStorage {
+    bool on_redis = false;
+    bool sealed_files = false;
+};
+[[nodiscard]] SessionStorage session_storage(const AppState& app);
+
 /// Brings back the sealed session of the previous run, and deletes files that are damaged or too old. Without a sealing
 /// key it touches nothing. Call it before serving.
 void restore_desktop_session(const AppState& app);

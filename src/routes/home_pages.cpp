@@ -36,12 +36,22 @@ bool adopt_stored_feed(const AppState& app, const SignedInUser& user) {
     return true;
 }
 
+std::string session_place(const AppState& app) {
+    const auto [on_redis, sealed] = session_storage(app);
+    if (app.local)
+        return sealed ? "dans un fichier chiffré sur cet ordinateur" : "dans la mémoire de KOVA, sur cet ordinateur";
+    const std::string place = on_redis ? "dans Redis" : "dans la mémoire du serveur";
+    return sealed ? place + " et dans un fichier chiffré du serveur" : place;
+}
+
 }  // namespace
 
 Response login_page(const AppState& app, Request& request) {
     if (session_from_request(app, request)) return redirect("/planning");
     return public_page(app, request, login,
-                       {{"source_url", app.school.source_url}, {"portal_url", app.school.portal_origin}})
+                       {{"source_url", app.school.source_url},
+                        {"portal_url", app.school.portal_origin},
+                        {"session_place", session_place(app)}})
         .with_header("cache-control", "no-store, no-cache, must-revalidate, max-age=0")
         .with_header("pragma", "no-cache");
 }

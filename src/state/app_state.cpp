@@ -45,6 +45,7 @@ AppState::AppState(const Clock& clock, AppOptions options)
       school(std::move(options.school)),
       clock(clock),
       local(options.mode == Mode::local),
+      backend(options.backend),
       local_token(crypto::random_hex_token()),
       transport(http::make_transport()),
       http(transport, {.user_agent = std::string(browser_user_agent), .redirects = {.limit = max_redirects}}),

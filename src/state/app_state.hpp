@@ -48,6 +48,7 @@ struct AppState {
     const School school;
     const Clock& clock;
     const bool local;
+    const Backend backend;
     /// What the desktop window shows to prove that a request is its own. New at every start.
     const std::string local_token;
 

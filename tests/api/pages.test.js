@@ -40,9 +40,13 @@ test('the head names the tracker only when there is one, with its settings escap
   assert.doesNotMatch((await desktop.student().get('/')).text, /data-before-send/);
 });
 
-test('the pages differ between the desktop and a shared server where they must', async () => {
-  assert.match((await server.student().get('/')).text, /dans Redis/);
-  assert.doesNotMatch((await desktop.student().get('/')).text, /Redis/);
+test('the pages differ between the desktop and a shared server where they must', async (t) => {
+  const { host: onRedis } = await useKova({ school, shared: true, redis: true }, t);
+  const kept = async (host) =>
+    /je ne garde que la session de l'école \([^)]*\), ([^,]*),/.exec((await host.student().get('/')).text)[1];
+  assert.equal(await kept(desktop), 'dans un fichier chiffré sur cet ordinateur');
+  assert.equal(await kept(server), 'dans la mémoire du serveur');
+  assert.equal(await kept(onRedis), 'dans Redis');
   assert.match((await (await server.signIn()).get('/planning')).text, /id="btn-export-ical"/);
   assert.doesNotMatch((await (await desktop.signIn()).get('/planning')).text, /id="btn-export-ical"/);
 });

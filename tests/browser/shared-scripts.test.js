@@ -125,6 +125,39 @@ test('the worker forgets a student who signs out or gives way to another', async
   }
 });
 
+/** Delivers `data` to the page's worker as the browser's push service would. */
+async function pushTo(page, data) {
+  const devtools = await page.context().newCDPSession(page);
+  const registrations = [];
+  devtools.on('ServiceWorker.workerRegistrationUpdated', (update) => registrations.push(...update.registrations));
+  await devtools.send('ServiceWorker.enable');
+  const { registrationId, scopeURL } = await until(() => registrations[0]);
+  await devtools.send('ServiceWorker.deliverPushMessage', { origin: new URL(scopeURL).origin, registrationId, data });
+}
+
+const notificationsOf = (page) =>
+  page.evaluate(async () =>
+    (await (await navigator.serviceWorker.ready).getNotifications()).map(({ title, body, data }) => [
+      title,
+      body,
+      data,
+    ]),
+  );
+
+test('every push shows a notification, with the defaults where its message says nothing usable', async (t) => {
+  const page = await openUnderWorker(t, demo);
+  await page.context().grantPermissions(['notifications']);
+  await pushTo(page, 'not json');
+  await pushTo(page, JSON.stringify({ title: 'Cours déplacé', body: 'Salle KE-101', url: '/grades' }));
+  await until(async () => (await notificationsOf(page)).length === 2);
+  // The two pushes are handled side by side, so their notifications may come in either order.
+  const shown = (await notificationsOf(page)).sort(([first], [second]) => first.localeCompare(second));
+  assert.deepEqual(shown, [
+    ['Cours déplacé', 'Salle KE-101', { url: '/grades' }],
+    ['KOVA', '', { url: '/planning' }],
+  ]);
+});
+
 test('the theme follows the system unless the page names one', async (t) => {
   const page = await browser.open(t, demo, '/planning', withoutWorker);
   const [light, dark] = ['rgb(238, 238, 238)', 'rgb(18, 18, 18)'];

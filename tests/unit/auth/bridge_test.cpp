@@ -69,6 +69,24 @@ TEST_F(Bridge, SaysWhyItCannotBeOpenedAndPostsItsTokenToThePortalAlone) {
     EXPECT_EQ(stored().asp_token, token);
 }
 
+TEST_F(Bridge, KeepsTheFormerCookiesWhenThePortalLeavesItNone) {
+    const std::string portal = app.school.portal_origin;
+    school.publish({.url = portal + "/OpDotnet/commun/Login/aspxtoasp.aspx",
+                    .headers = {{"set-cookie", "only=; Max-Age=0; Path=/"}},
+                    .body = "<form><input name=token value=renewed></form>"});
+    school.publish({.url = portal + "/commun/aspxtoasp.asp", .method = "POST"});
+    const auto session = std::make_shared<UserSession>();
+    session->auth = AuthSessionInner::make({{"only", "1"}}, portal);
+    SignedInUser unstored{"", session};
+
+    ASSERT_TRUE(ensure_bridge(app, unstored, Revival::after_lapse));
+    EXPECT_EQ(unstored.session->asp_token, "renewed");
+    EXPECT_EQ(unstored.session->auth->cookies, AuthSessionInner::Cookies({{"only", "1"}}));
+    const auto posts = school.requests("/commun/aspxtoasp.asp");
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_FALSE(posts[0].headers.contains("cookie")) << "the portal took its cookie back";
+}
+
 TEST_F(Bridge, MarksItsWalkAndKeepsWhatChangedInTheSessionMeanwhile) {
     school.fault({.path = std::string(hand_over), .action = "hang"});
     auto revived = revive_in_background();

@@ -173,11 +173,15 @@ TEST_F(SignIn, PagesLearnTheLeadingCampusAndWhetherThereIsAFeed) {
     EXPECT_EQ(telemetry_tags(app, session).campus, "");
     EXPECT_FALSE(telemetry_tags(app, session).has_ical);
 
-    for (const auto& [campus, votes] : {std::pair("a", "3"), {"b", "12"}, {"c", " 70"}, {"d", "5"}}) {
+    // The hash gives its fields in this order, and of equal counts the last one leads.
+    for (const auto& [campus, votes] :
+         {std::pair("a", "3"), {"b", "12"}, {"c", " 70"}, {"d", "+12"}, {"e", "x"}, {"f", "5"}}) {
         app.cache.hset(keys::campus_votes("42"), campus, votes);
     }
+    app.cache.set_json(keys::feed_url("42"), std::string(), 1h);
+    EXPECT_EQ(telemetry_tags(app, session).campus, "d");
+    EXPECT_FALSE(telemetry_tags(app, session).has_ical);
     feeds::store_feed_url(app, "42", "https://cal.norvane.example/saved");
-    EXPECT_EQ(telemetry_tags(app, session).campus, "b");
     EXPECT_TRUE(telemetry_tags(app, session).has_ical);
 }
 
