@@ -10,8 +10,9 @@ export function yearOf(code) {
   return YEAR_BY_DIGIT[digit] ?? 'Autre';
 }
 
-function credits(number) {
-  return Number.isInteger(number) ? String(number) : number.toFixed(1);
+/** A whole number as it is, a fraction as the report writes it: "coeff 0.1" must not read "coeff 0". */
+function plainNumber(number) {
+  return Number.isInteger(number) ? String(number) : String(Number(number.toFixed(2)));
 }
 
 function letterBadge(letter) {
@@ -35,7 +36,7 @@ function unitRows(unit) {
       typeof evaluation.grade === 'number'
         ? element('td.eval-grade', evaluation.grade.toFixed(2))
         : element('td.eval-no-grade', '--'),
-      element('td', `coeff ${fixed(evaluation.coefficient, 0)}`),
+      element('td', `coeff ${plainNumber(evaluation.coefficient)}`),
       element('td'),
     ),
   );
@@ -54,7 +55,7 @@ function yearSection(name, units) {
       element('h3', name),
       element('span', 'Moy. ', element('strong', fixed(average, 2)), '/20'),
       element('span', 'NVX ', element('strong', fixed(gpa, 2))),
-      element('span', `${credits(total)} ECTS`),
+      element('span', `${plainNumber(total)} ECTS`),
     ),
     element(
       'table.ue-table',
