@@ -132,3 +132,14 @@ test('without a session nothing is asked of the school', async () => {
   assert.equal((await host.student().get('/api/grades')).status, 401);
   assert.equal(await reportRequests(), 0);
 });
+
+test('what a page names enters an address only encoded', async () => {
+  const demo = await signedIn('demo');
+  const element = "9&strMode=Autre#'x";
+  await school.publish('https://veld.norvane.example/OpDotNet/Eplug/FPC/Offre/PaveCatalogue/resultSearch.aspx', {
+    body: `<a href="javascript:AfficheElement('${element}')">UE : ${elective.fullCode}</a>`,
+  });
+  assert.equal((await demo.get('/api/grades')).status, 200);
+  const [sheet] = await school.requests({ path: 'eltFicheDyn' });
+  assert.deepEqual([sheet.query.intIdElement, sheet.query.strMode], [element.slice(0, -2), 'Fiche']);
+});
