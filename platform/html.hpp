@@ -72,6 +72,12 @@ public:
     /// The same, one piece for each text node.
     [[nodiscard]] std::vector<std::string_view> text_pieces() const;
     [[nodiscard]] std::string text_without_scripts() const;
+    /// The same as `text()`, but only for a short text: empty when it holds more than `max_bytes`, or when more than
+    /// `max_bytes` nodes lie below the element. Its cost does not grow with what lies below.
+    [[nodiscard]] std::optional<std::string> short_text(std::size_t max_bytes) const;
+
+    /// Whether `other` lies below this element.
+    [[nodiscard]] bool contains(Element other) const;
 
     [[nodiscard]] std::optional<Element> parent() const;
     [[nodiscard]] std::vector<Element> children() const;

@@ -43,6 +43,22 @@ std::string Element::text_without_scripts() const {
     return joined;
 }
 
+std::optional<std::string> Element::short_text(std::size_t max_bytes) const {
+    const auto below = node_->descendants();
+    if (below.size() > max_bytes) return std::nullopt;
+    std::string joined;
+    for (const Node& node : below) {
+        if (node.is_element) continue;
+        if (node.content.size() > max_bytes - joined.size()) return std::nullopt;
+        joined += node.content;
+    }
+    return joined;
+}
+
+bool Element::contains(Element other) const {
+    return other.node_ > node_ && other.node_ <= node_ + node_->descendant_count;
+}
+
 std::optional<Element> Element::parent() const {
     return node_->parent_distance != 0 ? std::optional(Element(node_->parent())) : std::nullopt;
 }

@@ -157,6 +157,29 @@ inline std::string grades_report(std::string_view user_id) {
 inline std::string ue_codes(std::string_view user_id) {
     return make("uecodes:", user_id);
 }
+/// The codes of the units that had an average at the last reading.
+inline std::string averaged_units(std::string_view user_id) {
+    return make("grades:seen:", user_id);
+}
+/// Set once when a unit first has an average, for whatever announces it.
+inline std::string announced_average(std::string_view user_id, std::string_view code) {
+    return make("grades:announced:", user_id, code);
+}
+/// What a course unit's sheet says it is worth, shared by all students.
+inline std::string unit_credits(std::string_view code) {
+    return make("ects:", code);
+}
+/// Whether a browser's bookmarklet token was issued here.
+inline std::string sync_token(std::string_view token) {
+    return make("sync:", token);
+}
+inline std::string synced_report(std::string_view token) {
+    return make("syncgrades:", token);
+}
+/// Whom the bookmarklet said it posted for.
+inline std::string sync_sender(std::string_view token) {
+    return make("syncmeta:", token);
+}
 
 // Directory
 

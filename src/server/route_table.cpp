@@ -4,11 +4,13 @@
 #include "routes/agenda.hpp"
 #include "routes/calendar_export.hpp"
 #include "routes/feeds.hpp"
+#include "routes/grades.hpp"
 #include "routes/home_pages.hpp"
 #include "routes/moodle.hpp"
 #include "routes/session.hpp"
 #include "routes/sign_in.hpp"
 #include "routes/signal_outbox.hpp"
+#include "routes/sync.hpp"
 
 namespace kova::server {
 
@@ -46,6 +48,12 @@ std::vector<Route> route_table() {
         {"GET", "/ical/{token}", serve_ical_subscription},
 
         // Grades
+        {"GET", "/grades", grades_page},
+        {"GET", "/api/grades", grades_report},
+        {"GET", "/sync", sync_page},
+        {"GET", "/static/sync-bookmarklet.js", sync_bookmarklet_script},
+        {"POST", "/api/sync/ingest", sync_ingest},
+        {"GET", "/api/sync/grades", sync_grades},
 
         // Directory
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/http/static_files.hpp"
 #include "platform/text.hpp"
@@ -24,13 +26,17 @@ std::optional<std::string_view> below(std::string_view root, std::string_view pa
 
 http::Handler routes_and_files(const AppState& app, std::filesystem::path static_folder) {
     http::Router router;
+    // A few files under /static are made by a handler, from the server's settings.
+    std::vector<std::string_view> made_files;
     for (const Route& route : route_table()) {
         if (app.local && !local_route_allowed(route.path)) continue;
         router.add(route.method, route.path, std::bind_front(route.handler, std::cref(app)), route.body_limit);
+        if (below("/static", route.path)) made_files.push_back(route.path);
     }
-    return [router = std::move(router), folder = std::move(static_folder)](http::Request& request) {
+    return [router = std::move(router), made_files = std::move(made_files),
+            folder = std::move(static_folder)](http::Request& request) {
         const auto file = below("/static", request.path);
-        if (!file) return router(request);
+        if (!file || std::ranges::find(made_files, request.path) != made_files.end()) return router(request);
         return http::serve_file(folder, *file, request).with_header("cache-control", "public, max-age=604800");
     };
 }

@@ -7,6 +7,7 @@ import './portal/bridge.js';
 import './portal/catalogue.js';
 import './portal/course-sheet.js';
 import './portal/event-detail.js';
+import './portal/reports.js';
 import './portal/sign-on.js';
 import './shared-cache.js';
 import './sign-on/cas.js';

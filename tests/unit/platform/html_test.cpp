@@ -41,6 +41,20 @@ TEST(Html, SelectsInDocumentOrder) {
     EXPECT_EQ(page->select_first(Selector(".values"))->name(), "o:tag");
 }
 
+TEST(Html, GivesShortTextsOnlyAndTellsWhatLiesBelow) {
+    const auto page = Document::parse("<p id=a>ab<b>cd</b></p><p id=b><i></i><i></i><i></i>x</p><p id=c></p>");
+    const auto paragraphs = page->select(Selector("p"));
+    EXPECT_EQ(paragraphs[0].short_text(4), "abcd");
+    EXPECT_EQ(paragraphs[0].short_text(3), std::nullopt);
+    EXPECT_EQ(paragraphs[1].short_text(3), std::nullopt);
+    EXPECT_EQ(paragraphs[2].short_text(0), "");
+
+    const auto bold = page->select_first(Selector("b")).value();
+    EXPECT_TRUE(paragraphs[0].contains(bold));
+    EXPECT_FALSE(paragraphs[1].contains(bold));
+    EXPECT_FALSE(bold.contains(bold));
+}
+
 TEST(Html, RefusesSelectorsThatItCannotHonour) {
     for (const auto* text : {"", "a,", "a >", "> a", "a + b", "a:hover", "a[b^=c]", "a[b=\"c]", "#"}) {
         EXPECT_THROW(Selector{text}, std::invalid_argument) << text;

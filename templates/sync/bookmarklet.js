@@ -1,0 +1,106 @@
+// The bookmarklet's script. It runs inside the portal's own page, signed in there, reads the student's grade report
+// as that page would, and posts it to KOVA. It cannot read KOVA's answer: the sync page waits for the grades instead.
+// The server serves it called with the portal's host name.
+(function syncGradesFromPortal(portalHost) {
+  const viewerPath = '/OpDotNet/Commun/Assistant/Reporting/MSReportViewer.aspx';
+  const contextPath = '/OpDotNet/Context/context.jsx?appId=0';
+  const colours = { failure: '#c0392b', success: '#1e8449', neutral: '#2c3e50' };
+
+  function showBanner(message, kind) {
+    let banner = document.getElementById('kova-toast');
+    if (!banner) {
+      banner = document.createElement('div');
+      banner.id = 'kova-toast';
+      document.body.appendChild(banner);
+    }
+    Object.assign(banner.style, {
+      position: 'fixed',
+      top: '18px',
+      left: '50%',
+      transform: 'translateX(-50%)',
+      zIndex: '2147483647',
+      padding: '12px 18px',
+      borderRadius: '10px',
+      font: 'bold 14px system-ui, -apple-system, "Segoe UI", sans-serif',
+      color: '#fff',
+      background: colours[kind],
+      boxShadow: '0 6px 24px rgba(0, 0, 0, 0.25)',
+    });
+    banner.textContent = `KOVA — ${message}`;
+  }
+
+  /** The token and KOVA's origin, from the address that loaded this script. */
+  function ownAddress() {
+    const scripts = document.getElementsByTagName('script');
+    const element = document.currentScript ?? scripts[scripts.length - 1];
+    const address = new URL(element.src);
+    return { token: address.searchParams.get('t') ?? '', origin: address.origin };
+  }
+
+  async function portalUserId() {
+    try {
+      const script = await (await fetch(contextPath, { credentials: 'include' })).text();
+      const id = /Op\.CurrentUserId\s*=\s*["']?(\d+)/.exec(script)?.[1] ?? '';
+      // The portal writes 0 for nobody.
+      return /^0*$/.test(id) ? '' : id;
+    } catch {
+      return '';
+    }
+  }
+
+  async function reportHtml(userId) {
+    const form = new URLSearchParams({
+      EntityIds: userId,
+      EntityType: '26',
+      ViewId: '134',
+      ReportType: 'ANNUAIRE',
+      BaseContentType: '30',
+      ApplicationAccess: '142',
+      BaseObjectId: '134',
+    });
+    try {
+      const viewer = await fetch(viewerPath, {
+        method: 'POST',
+        credentials: 'include',
+        headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+        body: form,
+      });
+      const base = /"ExportUrlBase"\s*:\s*"([^"]*)"/.exec(await viewer.text())?.[1];
+      if (base === undefined) return '';
+      const report = await fetch(`${base.replaceAll('\\u0026', '&')}HTML4.0`, { credentials: 'include' });
+      return report.ok ? await report.text() : '';
+    } catch {
+      return '';
+    }
+  }
+
+  async function run() {
+    if (location.hostname !== portalHost) {
+      showBanner(`ouvre d'abord VELD (${portalHost}) puis clique le favori`, 'failure');
+      return;
+    }
+    const { token, origin } = ownAddress();
+    showBanner('récupération de tes notes…', 'neutral');
+    const userId = await portalUserId();
+    if (!userId) {
+      showBanner('session VELD introuvable — reconnecte-toi à VELD puis réessaie', 'failure');
+      return;
+    }
+    const html = await reportHtml(userId);
+    try {
+      await fetch(`${origin}/api/sync/ingest`, {
+        method: 'POST',
+        mode: 'no-cors',
+        headers: { 'Content-Type': 'text/plain' },
+        body: JSON.stringify({ token, user_id: userId, name: '', grades_html: html }),
+      });
+    } catch {
+      showBanner('échec de l’envoi vers KOVA', 'failure');
+      return;
+    }
+    if (html) showBanner('notes envoyées ✓ retourne sur l’onglet KOVA', 'success');
+    else showBanner('aucune note trouvée sur VELD', 'failure');
+  }
+
+  run().catch((error) => showBanner(`erreur : ${error?.message ?? error}`, 'failure'));
+});

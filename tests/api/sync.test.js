@@ -1,0 +1,117 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { useKova } from '../support/kova.js';
+
+const { school, redis, host } = await useKova({ shared: true, redis: true });
+const uuid = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/;
+const fourHundredDays = 400 * 24 * 3600;
+
+const heading = (code) => `<tr><td class="a136c">Evaluation ${code} - Unité</td></tr>`;
+const evaluation = (grade) =>
+  `<tr><td class="a145c">Examen<td>1<td class="a153c">2<td class="a157c">${grade}</td></tr>`;
+const report = (rows) => `<html><body>RELEVE DE NOTES PROVISOIRE Camille Etudiant<table>${rows}</table></body></html>`;
+
+/** A browser that has visited /sync, with the token of its bookmarklet. */
+async function visitor(headers) {
+  const browser = host.student();
+  const page = await browser.get('/sync', { headers });
+  assert.equal(page.status, 200, page.text);
+  const escaped = /href="(javascript:[^"]*)"/.exec(page.text)[1];
+  const link = escaped.replace(/&#(\d+);/g, (_, code) => String.fromCharCode(code)).replaceAll('&amp;', '&');
+  const token = browser.cookies.get('kova_sync');
+  return { browser, page, link, token };
+}
+
+const ingest = (json) =>
+  host.student().post('/api/sync/ingest', { body: JSON.stringify(json), headers: { 'content-type': 'text/plain' } });
+
+test('a browser keeps its token, which its bookmarklet carries to this server', async () => {
+  const { browser, page, link, token } = await visitor({ host: '127.0.0.1:3000' });
+  assert.match(token, uuid);
+  assert.match(
+    page.headers['set-cookie'][0],
+    /^kova_sync=[-0-9a-f]{36}; Path=\/; HttpOnly; Secure; SameSite=Lax; Max-Age=34560000$/,
+  );
+  assert.equal(page.headers['cache-control'], 'no-store, must-revalidate');
+  assert.ok(link.includes(`s.src='https://127.0.0.1:3000/static/sync-bookmarklet.js?t=${token}&_='+Date.now()`), link);
+  assert.match(page.text, /uniquement sur veld\.norvane\.example,/);
+
+  await redis.command('EXPIRE', `sync:${token}`, 60);
+  const again = await browser.get('/sync');
+  assert.ok(again.text.includes(`?t=${token}&`));
+  assert.ok((await redis.command('TTL', `sync:${token}`)) > fourHundredDays - 60);
+});
+
+test('neither a cookie nor a Host header can put its own text into the link', async () => {
+  for (const cookie of ['kova_sync=', "kova_sync=x');alert(1);('", `kova_sync=${'A'.repeat(36)}`]) {
+    const { link, token } = await visitor({ cookie, host: "evil.example/');alert(1);('" });
+    assert.match(token, uuid);
+    assert.ok(
+      link.startsWith(
+        `javascript:(function(){var s=document.createElement('script');s.src='http://127.0.0.1:0/static/`,
+      ),
+      link,
+    );
+  }
+  assert.equal(await redis.command('EXISTS', 'sync:'), 0);
+});
+
+test('posted grades are kept under the token, and only a known token may post them', async () => {
+  const { browser, token } = await visitor();
+  assert.equal((await browser.get('/api/sync/grades')).status, 204);
+  assert.equal((await host.student().get('/api/sync/grades')).status, 401);
+
+  const refusals = [
+    [{ token: '00000000-0000-4000-8000-000000000000', grades_html: report('') }, 403, 'unknown token'],
+    [{ token: '' }, 403, 'unknown token'],
+    [{ token: 42 }, 400, 'bad json'],
+    [{ token, token2: 1, name: 1 }, 400, 'bad json'],
+  ];
+  for (const [body, status, text] of refusals) {
+    const answer = await ingest(body);
+    assert.deepEqual([answer.status, answer.text, answer.headers['access-control-allow-origin']], [status, text, '*']);
+  }
+
+  assert.equal((await ingest({ token })).status, 204);
+  assert.equal(await redis.command('EXISTS', `syncgrades:${token}`, `syncmeta:${token}`), 0);
+
+  const posted = await ingest({
+    token,
+    user_id: '42',
+    name: '',
+    grades_html: report(heading('ENT210') + evaluation('14,5')),
+  });
+  assert.equal(posted.status, 204);
+  const grades = await browser.getJson('/api/sync/grades');
+  assert.deepEqual(
+    grades.ues.map(({ ue_code: code, letter_grade: letter, ects }) => [code, letter, ects]),
+    [['ENT210', 'B', 8]],
+  );
+  assert.equal(grades.student_name, 'Camille');
+  assert.deepEqual(JSON.parse(await redis.command('GET', `syncmeta:${token}`)), { name: '', user_id: '42' });
+});
+
+test('a page nested beyond reason is refused and leaves the stored grades, a huge one is read', async () => {
+  const { browser, token } = await visitor();
+  assert.equal((await ingest({ token, grades_html: report(heading('ENT210') + evaluation('12')) })).status, 204);
+
+  const deep = report('<table><tr><td>'.repeat(20_000));
+  const refused = await ingest({ token, grades_html: deep });
+  assert.equal(refused.status, 400);
+  assert.equal((await browser.getJson('/api/sync/grades')).ues[0].ue_code, 'ENT210');
+
+  // Rows inside rows, each of whose cells holds the rest of the page, then a long table.
+  const nested = `${heading('ENT110')}${'<tr><td class="a145c">x<td><td class="a153c">1<td class="a157c"><table>'.repeat(500)}`;
+  const long = Array.from({ length: 40_000 }, (_, index) => heading(`U${index}`) + evaluation('10')).join('');
+  const huge = await ingest({ token, grades_html: report(nested + long) });
+  assert.equal(huge.status, 204, huge.text);
+  assert.equal((await browser.getJson('/api/sync/grades')).ues.length, 40_001);
+});
+
+test('the desktop offers the page, which then finds nothing to show', async (t) => {
+  const { host: desktop } = await useKova({ school }, t);
+  const browser = desktop.student();
+  assert.equal((await browser.get('/sync')).status, 200);
+  assert.equal((await browser.get('/api/sync/grades')).status, 404);
+  assert.equal((await browser.post('/api/sync/ingest', { body: '{}' })).status, 404);
+});
