@@ -236,6 +236,7 @@ private:
                             .page_url = text_or_empty(webkit_web_view_get_uri(windows->main_view_))};
         const auto answer = run_command(windows->services_, caller, text.view());
         if (!answer) {
+            logger.debug("command refused", {{"reason", answer.error()}});
             webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
             return TRUE;
         }

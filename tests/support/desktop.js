@@ -9,7 +9,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { deflateSync } from 'node:zlib';
-import { builtProgram, neutralEnvironment } from './host.js';
+import { builtProgram, neutralEnvironment, stopCleanly } from './host.js';
 import { own } from './kova.js';
 import { Program, projectPath, temporaryFolder } from './program.js';
 import { patienceMs } from './until.js';
@@ -75,7 +75,9 @@ async function startSession(env) {
   const program = new Program('dbus-run-session', ['--', 'sh', projectPath('tests/support/desktop-session.sh')], {
     env,
   });
-  return new Session(program, await program.greeting());
+  const session = new Session(program, await program.greeting());
+  await session.carried('member=NameAcquired');
+  return session;
 }
 
 /** The running program. */
@@ -90,6 +92,10 @@ class Kova {
     return this.#program.log;
   }
 
+  get output() {
+    return this.#program.output;
+  }
+
   get status() {
     return this.#program.status;
   }
@@ -97,6 +103,11 @@ class Kova {
   /** Waits until the log holds a text. */
   logged(text) {
     return this.#program.waitFor(() => this.log.includes(text));
+  }
+
+  /** The server's origin, as the main window's first page showed it. */
+  get origin() {
+    return /page loaded address="(http:\/\/127\.0\.0\.1:\d+)\//.exec(this.log)?.[1];
   }
 
   /** Waits until the main window has loaded a page of the server at `path`, and not at a longer one. */
@@ -111,7 +122,7 @@ class Kova {
   }
 
   stop() {
-    return this.#program.stop();
+    return stopCleanly(this.#program);
   }
 }
 
@@ -199,21 +210,13 @@ function prepareHome(home, opened) {
   for (const folder of ['.config', '.local/share/applications', '.cache', 'run', 'Downloads']) {
     mkdirSync(join(home, folder), { recursive: true, mode: 0o700 });
   }
-  const entry = [
-    '[Desktop Entry]',
-    'Type=Application',
-    'Name=Browser',
-    `Exec=sh -c 'printf "%s\\\\n" "$1" >> ${opened}' browser %u`,
-    'MimeType=x-scheme-handler/http;x-scheme-handler/https;',
-    '',
-  ];
+  const browser = join(home, 'browser');
+  writeFileSync(browser, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o700 });
+  const entry = ['[Desktop Entry]', 'Type=Application', 'Name=Browser', `Exec=${browser} %u`];
+  entry.push('MimeType=x-scheme-handler/http;x-scheme-handler/https;', '');
   writeFileSync(join(home, '.local/share/applications/browser.desktop'), entry.join('\n'));
-  const defaults = [
-    '[Default Applications]',
-    'x-scheme-handler/http=browser.desktop',
-    'x-scheme-handler/https=browser.desktop',
-    '',
-  ];
+  const defaults = ['[Default Applications]', 'x-scheme-handler/http=browser.desktop'];
+  defaults.push('x-scheme-handler/https=browser.desktop', '');
   writeFileSync(join(home, '.config/mimeapps.list'), defaults.join('\n'));
 }
 
@@ -228,10 +231,14 @@ export async function frenchLocale() {
 export async function useDesktop(school, owner) {
   const home = temporaryFolder();
   const display = own(await startDisplay(), owner);
-  const session = own(
-    await startSession({ ...neutralEnvironment(), HOME: home, XDG_DATA_HOME: join(home, '.local/share') }),
-    owner,
-  );
+  // Without the accessibility bridge, which would start a service that writes to the bus's standard output.
+  const sessionEnvironment = {
+    HOME: home,
+    XDG_DATA_HOME: join(home, '.local/share'),
+    DISPLAY: display.name,
+    NO_AT_BRIDGE: '1',
+  };
+  const session = own(await startSession({ ...neutralEnvironment(), ...sessionEnvironment }), owner);
   const desktop = new Desktop(school, display, session, home);
   desktop.owner = owner;
   prepareHome(home, desktop.opened);
