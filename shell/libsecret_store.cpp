@@ -1,10 +1,10 @@
 // The credential store, with libsecret.
 
+#include <memory>
 #include <utility>
 
 #include <libsecret/secret.h>
 
-#include "glib_ptr.hpp"
 #include "platform/log.hpp"
 #include "secret_store.hpp"
 

@@ -27,6 +27,8 @@ constexpr int main_height = 820;
 constexpr int file_width = 900;
 constexpr int file_height = 1000;
 constexpr unsigned first_error_status = 400;
+/// In the static folder, which is the working folder's "static".
+constexpr const char* window_icon = "static/icons/icon-192.png";
 
 /// What every start begins without: a new start may bring new pages and scripts, which no cached copy may hide.
 constexpr auto data_cleared_at_start =
@@ -69,6 +71,11 @@ public:
         context_.reset(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
         g_signal_connect(context_.get(), "download-started", G_CALLBACK(on_download_started), this);
 
+        GError* error = nullptr;
+        if (!gtk_window_set_default_icon_from_file(window_icon, &error)) {
+            logger.warn("the windows have no icon of their own", {{"error", error->message}});
+            g_error_free(error);
+        }
         main_view_ = make_main_view();
         main_window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(main_window_), window_title.data());
@@ -172,7 +179,6 @@ private:
     static gboolean on_main_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self) {
         auto* windows = static_cast<WebKitWindows*>(self);
-        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
         if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
         const auto address = uri_of(webkit_navigation_policy_decision_get_navigation_action(navigation));

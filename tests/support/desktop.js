@@ -92,10 +92,6 @@ class Kova {
     return this.#program.log;
   }
 
-  get output() {
-    return this.#program.output;
-  }
-
   get status() {
     return this.#program.status;
   }
