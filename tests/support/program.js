@@ -85,6 +85,11 @@ export class Program {
     return JSON.parse(line);
   }
 
+  /** Closes its standard input, which some programs take as the sign to end. */
+  endInput() {
+    this.#child.stdin.end();
+  }
+
   /** Ends the program, by force if it takes too long, and gives its status. */
   async stop(signal = 'SIGTERM') {
     this.#child.kill(signal);

@@ -39,7 +39,9 @@ if (!chosen.every((name) => names.includes(name))) {
 }
 
 const files = all.filter((file) => chosen.includes(nameOf(file)));
-const targets = new Set(files.map((file) => (isCompiled(file) ? 'kova-bench' : 'kova-host')));
+const targets = new Set(
+  files.flatMap((file) => (isCompiled(file) ? ['kova-bench'] : ['kova-host', 'kova', 'kova-bare-window'])),
+);
 execFileSync(projectPath('scripts/build'), ['release', ...targets], { stdio: 'inherit' });
 process.env.KOVA_BIN = 'build/release/bin';
 
