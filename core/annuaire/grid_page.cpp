@@ -1,6 +1,7 @@
 #include "core/annuaire/grid_page.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string>
 #include <unordered_set>
@@ -118,15 +119,50 @@ bool more_than_half_with_email(const Entries& entries) {
     return static_cast<std::size_t>(with_email) * 2 > entries.size();
 }
 
-/// Canonical decomposition, without its marks, in lower case.
-std::string fold(std::string_view text) {
-    if (text::is_ascii(text)) return text::ascii_lower(text);
+/// Canonical decomposition, without its marks, in lower case, for any text.
+std::string fold_slowly(std::string_view text) {
     const std::string decomposed = text::decompose(text);
     std::string bare;
     for (const char32_t c : text::Characters(decomposed)) {
         if (!text::is_combining_mark(c)) text::append(bare, c);
     }
     return text::lower(bare);
+}
+
+// The accented Latin letters of French names, folded once: a search folds every name of the directory.
+constexpr char32_t first_latin = U'\u00C0';
+constexpr char32_t last_latin = U'\u017F';
+
+const std::array<std::string, last_latin - first_latin + 1>& folded_latin() {
+    static const auto table = [] {
+        std::array<std::string, last_latin - first_latin + 1> folded;
+        for (char32_t c = first_latin; c <= last_latin; ++c) {
+            std::string letter;
+            text::append(letter, c);
+            folded[c - first_latin] = fold_slowly(letter);
+        }
+        return folded;
+    }();
+    return table;
+}
+
+/// The same as `fold_slowly`, letter by letter where that gives the same.
+std::string fold(std::string_view text) {
+    if (text::is_ascii(text)) return text::ascii_lower(text);
+    std::string folded;
+    folded.reserve(text.size());
+    for (std::string_view rest = text; !rest.empty();) {
+        const char32_t c = text::pop_front(rest);
+        if (c < 0x80) {
+            folded += static_cast<char>(c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c);
+        } else if (c >= first_latin && c <= last_latin) {
+            folded += folded_latin()[c - first_latin];
+        } else {
+            // Marks and other scripts may depend on what stands around them.
+            return fold_slowly(text);
+        }
+    }
+    return folded;
 }
 
 bool is_family_word(std::string_view word) {
@@ -253,11 +289,18 @@ void dedup_directory_entries(Entries& entries) {
     std::erase_if(entries, [&](const AnnuaireEntry& entry) { return !seen.insert(entry.id_objet).second; });
 }
 
-bool entry_matches(const AnnuaireEntry& entry, std::string_view query) {
-    const auto words = text::words(query);
-    if (words.empty()) return true;
+EntryMatcher::EntryMatcher(std::string_view query) {
+    for (const auto word : text::words(query)) words_.push_back(fold(word));
+}
+
+bool EntryMatcher::operator()(const AnnuaireEntry& entry) const {
+    if (words_.empty()) return true;
     const std::string haystack = fold(text::trim(entry.name + " " + entry.email));
-    return std::ranges::all_of(words, [&](std::string_view word) { return haystack.contains(fold(word)); });
+    return std::ranges::all_of(words_, [&](const std::string& word) { return haystack.contains(word); });
+}
+
+bool entry_matches(const AnnuaireEntry& entry, std::string_view query) {
+    return EntryMatcher(query)(entry);
 }
 
 std::optional<std::string> photo_src_of_dossier(std::string_view page) {

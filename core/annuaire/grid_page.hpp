@@ -57,6 +57,17 @@ void dedup_directory_entries(Entries& entries);
 /// Whether every word of `query` is found in the entry's name or address, whatever their case and accents.
 [[nodiscard]] bool entry_matches(const AnnuaireEntry& entry, std::string_view query);
 
+/// `entry_matches` for one query and many entries.
+class EntryMatcher {
+public:
+    explicit EntryMatcher(std::string_view query);
+
+    [[nodiscard]] bool operator()(const AnnuaireEntry& entry) const;
+
+private:
+    std::vector<std::string> words_;
+};
+
 /// The address of the photo on a person's page, as the page writes it.
 [[nodiscard]] std::optional<std::string> photo_src_of_dossier(std::string_view page);
 

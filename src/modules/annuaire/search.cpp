@@ -1,5 +1,7 @@
 #include "modules/annuaire/search.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "cache/keys.hpp"
@@ -41,9 +43,8 @@ DirectorySearchAnswer from_stored_copy(const AppState& app, const UserSession& u
         answer.entries = stored;
         return answer;
     }
-    for (const auto& entry : stored) {
-        if (entry_matches(entry, term)) answer.entries.push_back(entry);
-    }
+    const EntryMatcher matches(term);
+    std::ranges::copy_if(stored, std::back_inserter(answer.entries), matches);
     answer.mode = "search";
     answer.notice = found_in_directory;
     return answer;

@@ -122,6 +122,13 @@ TEST(GridPage, MatchesEveryWordWhateverItsAccentsAndCase) {
         {"", true},        {"   ", true},        {"élo", true},      {"martin elo", true},    {"MARTIN   Éloïse", true},
         {"norvane", true}, {"martin zz", false}, {"martine", false}, {"eloise.martin@", true}};
     for (auto [query, matches] : queries) EXPECT_EQ(entry_matches(eloise, query), matches) << query;
+
+    const std::pair<std::string_view, std::string_view> names[] = {{"Gwenaëlle LE FLOC'H", "gwenaelle floc'h"},
+                                                                   {"Ÿvon ŒUVRE", "yvon œuvre"},
+                                                                   {"Noe\u0301 D'ARVOR", "noé"},
+                                                                   {"ΟΔΥΣΣΕΑΣ", "οδυσσεας"},
+                                                                   {"Łukasz MÜLLER", "łukasz muller"}};
+    for (auto [name, query] : names) EXPECT_TRUE(EntryMatcher(query)({.name = std::string(name)})) << name;
 }
 
 TEST(GridPage, FindsThePhotoOfAPersonsPage) {
