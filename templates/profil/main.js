@@ -249,10 +249,14 @@ async function forgetFeed() {
   });
 }
 
-portraitImage.addEventListener('error', () => {
+function showInitials() {
   portraitImage.hidden = true;
   initialsCircle.hidden = false;
-});
+}
+
+// The portrait may have failed before this script ran, since modules run late.
+portraitImage.addEventListener('error', showInitials);
+if (portraitImage.complete && portraitImage.naturalWidth === 0) showInitials();
 byId('btn-refresh').addEventListener('click', refresh);
 feedSave.addEventListener('click', saveFeed);
 feedClear.addEventListener('click', forgetFeed);
