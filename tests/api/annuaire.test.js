@@ -77,13 +77,18 @@ test('photos come from the portal with a week of private caching, or not at all'
   assert.equal((await school.requests({ path: 'Dossier.aspx' })).length, 2);
 });
 
-test('a lost portal session during a direct search signs the student out', async () => {
-  const student = await host.signIn('demo2');
-  await school.fault({ path: 'Contenu.aspx', action: 'lose-session' });
-  const answer = await search(student, '?dir=133&q=martin');
-  assert.deepEqual([answer.status, answer.text], [401, lost]);
-  assert.equal((await student.get('/api/whoami')).status, 401);
-});
+for (const [what, path, fault] of [
+  ['a direct search', '/api/annuaire/search?dir=133&q=martin', 'Contenu.aspx'],
+  ['a photo', '/api/annuaire/photo/1003', 'Dossier.aspx'],
+]) {
+  test(`a lost portal session during ${what} signs the student out`, async () => {
+    const student = await host.signIn('demo2');
+    await school.fault({ path: fault, action: 'lose-session' });
+    const answer = await student.get(path);
+    assert.deepEqual([answer.status, answer.text], [401, lost]);
+    assert.equal((await student.get('/api/whoami')).status, 401);
+  });
+}
 
 test('the profile is read in the background, and read again on demand', async () => {
   const student = await host.signIn('demo');
