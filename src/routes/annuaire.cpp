@@ -35,10 +35,6 @@ Extracted<std::string> directory_of(const std::optional<std::string>& dir, std::
     return id;
 }
 
-bool is_object_id(std::string_view id) {
-    return text::is_digits(id);
-}
-
 /// The phone's portal cookies, which must be a header's printable text.
 std::optional<std::string_view> phone_cookie(const Request& request) {
     const auto cookie = request.headers.get("x-veld-cookie");
@@ -54,10 +50,6 @@ Response photo_answer(annuaire::Photo photo) {
 
 Response photo_refusal(annuaire::NoPhoto reason) {
     return reason == annuaire::NoPhoto::unreadable ? Status::bad_gateway : Status::not_found;
-}
-
-Response phone_refusal(std::string_view why, Status status = Status::bad_request) {
-    return text_answer(status, why);
 }
 
 }  // namespace
@@ -84,7 +76,7 @@ Response annuaire_search(const AppState& app, Request& request) {
 
 Response annuaire_photo(const AppState& app, Request& request) {
     const std::string& id = request.parameter("id_objet");
-    if (!is_object_id(id)) return text_answer(Status::bad_request, "Invalid ID");
+    if (!text::is_digits(id)) return text_answer(Status::bad_request, "Invalid ID");
     const auto user = session_from_request(app, request);
     if (!user) return Status::unauthorized;
     auto photo = annuaire::load_photo(app, user->session->auth->cookie_header_str, id);
@@ -97,12 +89,12 @@ Response annuaire_photo(const AppState& app, Request& request) {
 
 Response mobile_annuaire(const AppState& app, Request& request) {
     const auto cookie = phone_cookie(request);
-    if (!cookie) return phone_refusal("missing X-Veld-Cookie");
+    if (!cookie) return text_answer(Status::bad_request, "missing X-Veld-Cookie");
     const auto query = read_query<DirectoryQuery>(request);
     if (!query) return query.error();
     const auto directory = directory_of(query->dir, "bad dir");
     if (!directory) return directory.error();
-    if (!agenda::mobile_portal_user(app, *cookie)) return phone_refusal("invalid VELD session", Status::unauthorized);
+    if (!agenda::mobile_portal_user(app, *cookie)) return text_answer(Status::unauthorized, "invalid VELD session");
     const auto entries = annuaire::phone_directory(app, *cookie, *directory);
     if (entries) return json_answer(*entries);
     return json_text_answer(R"({"scanning":true})", Status::accepted);
@@ -110,14 +102,14 @@ Response mobile_annuaire(const AppState& app, Request& request) {
 
 Response mobile_annuaire_photo(const AppState& app, Request& request) {
     const std::string& id = request.parameter("id_objet");
-    if (!is_object_id(id)) return text_answer(Status::bad_request, "Invalid ID");
+    if (!text::is_digits(id)) return text_answer(Status::bad_request, "Invalid ID");
     const auto cookie = phone_cookie(request);
-    if (!cookie) return phone_refusal("missing X-Veld-Cookie");
-    if (!agenda::mobile_portal_user(app, *cookie)) return phone_refusal("invalid VELD session", Status::unauthorized);
+    if (!cookie) return text_answer(Status::bad_request, "missing X-Veld-Cookie");
+    if (!agenda::mobile_portal_user(app, *cookie)) return text_answer(Status::unauthorized, "invalid VELD session");
     auto photo = annuaire::load_photo(app, *cookie, id);
     if (photo) return photo_answer(std::move(*photo));
     if (photo.error() == annuaire::NoPhoto::session_lost) {
-        return phone_refusal("invalid VELD session", Status::unauthorized);
+        return text_answer(Status::unauthorized, "invalid VELD session");
     }
     return photo_refusal(photo.error());
 }
