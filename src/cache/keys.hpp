@@ -186,10 +186,54 @@ inline std::string sync_sender(std::string_view token) {
 inline std::string directory(std::string_view directory_id) {
     return make("annuaire:", directory_id);
 }
+/// Present while the stored directory counts as recent.
+inline std::string directory_fresh(std::string_view directory_id) {
+    return make("annuaire_fresh:", directory_id);
+}
+/// What a first read of the directory has gathered so far, which the search shows meanwhile.
+inline std::string directory_so_far(std::string_view directory_id) {
+    return make("annuaire:", directory_id, "p1");
+}
+inline std::string directory_page_count(std::string_view directory_id) {
+    return make("annuaire_pages:", directory_id);
+}
+/// What a refresh has gathered so far, which nobody shows.
+inline std::string directory_refresh(std::string_view directory_id) {
+    return make("annuaire_refresh:", directory_id);
+}
+inline std::string directory_lock(std::string_view directory_id) {
+    return make("annuaire_lock:", directory_id);
+}
+/// Held while the user's portal session drives its directory grid, which has one conversation at a time.
+inline std::string grid_lock(std::string_view user_id) {
+    return make("annuaire_scan_session:", user_id);
+}
+/// A person's photo address, or an empty text when they have none.
+inline std::string photo_url(std::string_view id_objet) {
+    return make("photo_url:", id_objet);
+}
+inline std::string phone_directory(std::string_view directory_id) {
+    return make("mobileannuaire:", directory_id);
+}
+inline std::string phone_directory_lock(std::string_view directory_id) {
+    return make("mobileannuaire:lock:", directory_id);
+}
 
 // Profile
 
+inline std::string profile(std::string_view user_id) {
+    return make("profile:v5:", user_id);
+}
+inline std::string profile_lock(std::string_view user_id) {
+    return make("profilelock:", user_id);
+}
+
 // Attendance
+
+/// The outcome of looking for the user's attendance sheet.
+inline std::string sheet_lookup(std::string_view user_id) {
+    return make("emarg:header:", user_id);
+}
 
 // Signature
 

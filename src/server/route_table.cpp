@@ -2,11 +2,13 @@
 
 #include "platform/http/router.hpp"
 #include "routes/agenda.hpp"
+#include "routes/annuaire.hpp"
 #include "routes/calendar_export.hpp"
 #include "routes/feeds.hpp"
 #include "routes/grades.hpp"
 #include "routes/home_pages.hpp"
 #include "routes/moodle.hpp"
+#include "routes/profile.hpp"
 #include "routes/session.hpp"
 #include "routes/sign_in.hpp"
 #include "routes/signal_outbox.hpp"
@@ -56,8 +58,14 @@ std::vector<Route> route_table() {
         {"GET", "/api/sync/grades", sync_grades},
 
         // Directory
+        {"GET", "/annuaire", annuaire_page},
+        {"GET", "/api/annuaire/search", annuaire_search},
+        {"GET", "/api/annuaire/photo/{id_objet}", annuaire_photo},
 
         // Profile
+        {"GET", "/profil", profile_page},
+        {"GET", "/api/profile", get_profile},
+        {"POST", "/api/profile/refresh", refresh_profile},
 
         // Attendance sheets
 
@@ -75,6 +83,8 @@ std::vector<Route> route_table() {
         // Pairing
 
         // Phone
+        {"GET", "/api/mobile/annuaire", mobile_annuaire},
+        {"GET", "/api/mobile/annuaire/photo/{id_objet}", mobile_annuaire_photo},
 
         // Other programs
         {"POST", "/api/internal/signal-outbox", signal_outbox},

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modules/annuaire/grid_client.hpp"
+#include "records/session.hpp"
+
+/// The whole directory, read page after page in the background, and kept for every user under `keys::directory`.
+namespace kova::annuaire {
+
+/// Where a running scan shows what it has read so far, and the locks that it keeps alive while it makes progress.
+struct ScanProgress {
+    std::string key;
+    std::vector<const CacheLock*> locks;
+};
+
+struct ScanResult {
+    Entries entries;
+    /// The pages that stayed unread.
+    std::size_t pages_missed = 0;
+};
+
+/// The locks that a scan holds from start to end: one scan of the directory, one conversation of the user's grid.
+struct ScanLocks {
+    CacheLock directory;
+    CacheLock grid;
+};
+
+/// Pages 2 and up of `state`, one after the other, with up to three more sweeps over those that failed. A lost
+/// session ends it at once. It never fails: what could not be read is counted.
+[[nodiscard]] ScanResult directory_scan(const AppState& app, const GridState& state, const PriorityHandle* gate,
+                                        const ScanProgress* progress);
+
+/// Stores a finished scan, unless it is incomplete and a whole copy is already there, and marks the directory as
+/// recent: for six hours after a complete scan, for one after an incomplete one.
+void store_directory_scan(const AppState& app, std::string_view directory_id, Entries entries,
+                          std::size_t pages_missed);
+
+/// Reads the directory again for `user` while the stored copy is still served.
+void spawn_directory_refresh(const AppState& app, const UserSession& user, std::string directory_id, ScanLocks locks);
+/// Reads the pages after `first`, which the user has just been shown, and shows them as they come.
+void spawn_directory_scan(const AppState& app, const UserSession& user, GridState first, ScanLocks locks);
+
+}  // namespace kova::annuaire
