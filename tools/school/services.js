@@ -2,6 +2,7 @@
 import './calendar.js';
 import './hub.js';
 import './moodle.js';
+import './sheets.js';
 import './portal/agenda.js';
 import './portal/bridge.js';
 import './portal/catalogue.js';
