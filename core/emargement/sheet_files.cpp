@@ -51,6 +51,22 @@ bool owner_matches_name(const CourseFile& file, const std::set<std::string_view>
 
 }  // namespace
 
+bool is_printed_formation(std::string_view value) {
+    const auto shape = [&](std::string_view kind) {
+        return value.size() == kind.size() + 3 && value.starts_with(kind) && value[kind.size()] == ' ' &&
+               value[kind.size() + 1] == 'A' && text::is_ascii_digit(value[kind.size() + 2]);
+    };
+    return shape("FIP") || shape("FISE");
+}
+
+std::vector<std::string> unlabelled_codes(std::span<const SheetUe> units) {
+    std::vector<std::string> codes;
+    for (const SheetUe& unit : units) {
+        if (unit.label.empty() && !unit.code.empty()) codes.push_back(unit.code);
+    }
+    return codes;
+}
+
 std::string fold_name(std::string_view name) {
     const std::string decomposed = text::decompose(name);
     std::string folded;

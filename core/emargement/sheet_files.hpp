@@ -17,6 +17,12 @@ namespace kova::emargement {
 /// The campuses that a sheet's folder may name, in the order they are looked for.
 constexpr auto sheet_campuses = std::to_array<std::string_view>({"KERLO", "VALMOR", "DURAIS"});
 
+/// "FIP A1" or "FISE A2", exactly as sheets print a formation.
+[[nodiscard]] bool is_printed_formation(std::string_view value);
+
+/// The codes of the units that have no title, in order.
+[[nodiscard]] std::vector<std::string> unlabelled_codes(std::span<const SheetUe> units);
+
 /// Without accents, in lower case, with "-" and "_" as blanks and single blanks between words.
 [[nodiscard]] std::string fold_name(std::string_view name);
 

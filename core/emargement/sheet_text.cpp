@@ -22,8 +22,6 @@ constexpr auto sheet_words = std::to_array<std::string_view>(
     {"annee", "seance", "contrat", "feuille", "creneaux", "apprenant", "signature", "important", "apprenants",
      "emargement", "academique", "signatures", "intervenant", "possibilite", "apprentissage", "professionnalisation"});
 
-constexpr auto formations = std::to_array<std::string_view>({"FIP", "FISE"});
-
 bool is_name_letter(char32_t c) {
     return text::is_ascii_alpha(c) || (c >= 0xAA && text::is_alphabetic(c));
 }
@@ -45,14 +43,6 @@ bool holds_sheet_word(std::string_view cell) {
         word.clear();
     }
     return is_sheet_word();
-}
-
-// "FIP A1" or "FISE A2", exactly.
-bool is_printed_formation(std::string_view value) {
-    return std::ranges::any_of(formations, [&](std::string_view kind) {
-        return value.size() == kind.size() + 3 && value.starts_with(kind) && value[kind.size()] == ' ' &&
-               value[kind.size() + 1] == 'A' && text::is_ascii_digit(value[kind.size() + 2]);
-    });
 }
 
 bool is_code_shaped(std::string_view cell) {

@@ -3,6 +3,7 @@
 #include "platform/http/router.hpp"
 #include "routes/agenda.hpp"
 #include "routes/calendar_export.hpp"
+#include "routes/emargement.hpp"
 #include "routes/feeds.hpp"
 #include "routes/home_pages.hpp"
 #include "routes/moodle.hpp"
@@ -52,6 +53,10 @@ std::vector<Route> route_table() {
         // Profile
 
         // Attendance sheets
+        {"GET", "/emargement", emargement_page},
+        {"GET", "/api/emargement/weeks", emargement_weeks},
+        {"POST", "/api/emargement/ue-pairing", emargement_ue_pairing, 4096},
+        {"GET", "/api/emargement/{key}", emargement_sheet},
 
         // Signature
 
