@@ -3,6 +3,8 @@ import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 import { sheetFacts } from '../../tools/school/sheets.js';
 import { accounts } from '../../tools/school/world/people.js';
+import { checkPdf, convertWithLibreOffice, pdfText } from '../support/documents.js';
+import { startHost } from '../support/host.js';
 import { until, useKova } from '../support/kova.js';
 
 const { school, host } = await useKova();
@@ -79,4 +81,60 @@ test('an answer for a course title is checked against the sheet, then kept', asy
   assert.ok(Array.isArray(kept.json.ue_gaps));
   assert.equal((await pair(demo, { title: 'Soutien', code: 'CUSTOM-1', typed: true })).status, 200);
   assert.equal((await pair(demo, { title: 'Soutien' })).status, 200);
+});
+
+/** A week of the demo student that has courses. */
+async function busyWeek() {
+  const { weeks } = await weeksOf(demo);
+  return weeks.find(({ slots }) => slots > 0);
+}
+
+test('a week downloads as a workbook that LibreOffice reads, under the name of its student', async () => {
+  const week = await busyWeek();
+  for (const key of [week.key, `${week.key}.xlsx`]) {
+    const answer = await demo.get(`/api/emargement/${key}`);
+    assert.equal(answer.status, 200, answer.text);
+    assert.equal(answer.headers['content-type'], 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet');
+    assert.equal(
+      answer.headers['content-disposition'],
+      `attachment; filename="LE_GU_RIN_emargement_S${String(week.week).padStart(2, '0')}.xlsx"`,
+    );
+  }
+  const workbook = (await demo.get(`/api/emargement/${week.key}.xlsx`)).bytes;
+  const csv = (
+    await convertWithLibreOffice('sheet.xlsx', workbook, 'csv:Text - txt - csv (StarCalc):44,34,76')
+  ).toString();
+  assert.match(csv, /NOM,LE GUÉRIN/);
+  assert.match(csv, new RegExp(`Semaine du ,${week.monday},au,${week.friday},N° de semaine,${week.week}`));
+  assert.match(csv, /INF110/);
+});
+
+test('a week downloads as a stamped PDF that other programs read', async () => {
+  const week = await busyWeek();
+  const answer = await demo.get(`/api/emargement/${week.key}.pdf`);
+  assert.equal(answer.status, 200, answer.text);
+  assert.equal(answer.headers['content-type'], 'application/pdf');
+  await checkPdf(answer.bytes);
+  const text = await pdfText(answer.bytes);
+  assert.match(text, /LE GUÉRIN/);
+  assert.match(text, /Signature étudiant/);
+  assert.match(answer.bytes.toString('latin1'), /\/KovaHead/);
+});
+
+test('refused keys and a missing engine are answered in words', async () => {
+  for (const key of ['2025031', '20250230', '20250310.PDF', '20250310.docx']) {
+    const answer = await demo.get(`/api/emargement/${key}`);
+    assert.deepEqual([answer.status, answer.text], [400, 'semaine invalide'], key);
+  }
+  const alone = await startHost({ school, env: { SHEET_ENGINE_URL: undefined } });
+  try {
+    const student = await alone.signIn('demo');
+    const { key } = await busyWeek();
+    const refused = await student.get(`/api/emargement/${key}.pdf`);
+    assert.equal(refused.status, 503);
+    assert.match(refused.text, /Le classeur, lui, reste téléchargeable/);
+    assert.equal((await student.get(`/api/emargement/${key}.xlsx`)).status, 200);
+  } finally {
+    await alone.stop();
+  }
 });

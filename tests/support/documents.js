@@ -8,7 +8,10 @@ import { temporaryFolder } from './program.js';
 const run = promisify(execFile);
 const conversionTimeoutMs = 120_000;
 
-/** Converts a file with LibreOffice, in a profile of its own: `convert('sheet.csv', bytes, 'pdf')`. */
+/**
+ * Converts a file with LibreOffice, in a profile of its own: `convert('sheet.csv', bytes, 'pdf')`. The format may name
+ * a filter and its options after a colon.
+ */
 export async function convertWithLibreOffice(name, bytes, format, filter = []) {
   const folder = temporaryFolder();
   writeFileSync(join(folder, name), bytes);
@@ -21,7 +24,7 @@ export async function convertWithLibreOffice(name, bytes, format, filter = []) {
       timeout: conversionTimeoutMs,
     },
   );
-  return readFileSync(join(folder, name.replace(/\.[^.]+$/, `.${format}`)));
+  return readFileSync(join(folder, name.replace(/\.[^.]+$/, `.${format.split(':')[0]}`)));
 }
 
 /** The text that Poppler's own tool reads in a PDF, with its layout. */

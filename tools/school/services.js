@@ -1,5 +1,6 @@
 // Each of these files adds its routes to a site when it is loaded.
 import './calendar.js';
+import './conversion.js';
 import './hub.js';
 import './moodle.js';
 import './sheets.js';
