@@ -4,7 +4,11 @@
 #include <cstddef>
 #include <set>
 
+#include <fmt/core.h>
+
+#include "platform/percent_encoding.hpp"
 #include "platform/text.hpp"
+#include "platform/url.hpp"
 
 namespace kova::emargement {
 namespace {
@@ -207,6 +211,14 @@ std::optional<CourseFile> choose_sheet_file(std::span<const CourseFile> files, s
     if (auto file = pick_sheet_file(owned, family_name)) return file;
     if (full_name.empty() || full_name == family_name) return std::nullopt;
     return pick_sheet_file(owned, full_name);
+}
+
+std::optional<std::string> sheet_download_address(std::string_view fileurl, std::string_view moodle_origin,
+                                                  std::string_view token) {
+    const auto url = Url::parse(fileurl);
+    const auto moodle = Url::parse(moodle_origin);
+    if (!url || !moodle || url->origin() != moodle->origin() || url->has_credentials()) return std::nullopt;
+    return fmt::format("{}{}token={}", fileurl, fileurl.contains('?') ? "&" : "?", percent_encode(token));
 }
 
 std::vector<CourseFile> course_files_from_contents(const json::Array& sections) {

@@ -59,6 +59,11 @@ constexpr auto sheet_campuses = std::to_array<std::string_view>({"KERLO", "VALMO
 [[nodiscard]] std::optional<CourseFile> choose_sheet_file(std::span<const CourseFile> files,
                                                           std::string_view family_name, std::string_view full_name);
 
+/// Where the file is downloaded with the student's token, which goes to the Moodle origin alone: empty for a file
+/// that the listing places anywhere else.
+[[nodiscard]] std::optional<std::string> sheet_download_address(std::string_view fileurl,
+                                                                std::string_view moodle_origin, std::string_view token);
+
 /// The listing in Moodle's order, from its course contents: sections, activities, files.
 [[nodiscard]] std::vector<CourseFile> course_files_from_contents(const json::Array& sections);
 

@@ -73,17 +73,9 @@ std::expected<CourseFiles, LookupFailure> course_listing(const AppState& app, co
     return fetched;
 }
 
-// The token goes only to Moodle: a listing may name any address.
-std::optional<std::string> download_address(const AppState& app, const CourseFile& file, std::string_view token) {
-    const auto url = Url::parse(file.fileurl);
-    const auto moodle = Url::parse(app.school.moodle_origin);
-    if (!url || !moodle || url->origin() != moodle->origin()) return std::nullopt;
-    return fmt::format("{}{}token={}", file.fileurl, file.fileurl.contains('?') ? "&" : "?", percent_encode(token));
-}
-
 std::expected<std::string, SheetProblem> download_sheet(const AppState& app, const CourseFile& file,
                                                         std::string_view token) {
-    const auto address = download_address(app, file, token);
+    const auto address = sheet_download_address(file.fileurl, app.school.moodle_origin, token);
     if (!address) return std::unexpected(SheetProblem::download);
     const auto reply = app.http.send({.url = *address, .max_body_bytes = max_sheet_bytes});
     if (!reply) {

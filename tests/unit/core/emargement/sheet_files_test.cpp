@@ -93,6 +93,23 @@ TEST(SheetFiles, ANamesakesSheetIsNeverChosen) {
     EXPECT_EQ(choose_sheet_file(bare, "DUPONT", "Jean DUPONT")->filename, "DUPONT_feuille_emargement.pdf");
 }
 
+TEST(SheetFiles, TheTokenGoesToMoodleAlone) {
+    const std::string moodle = "https://moodle.norvane.example";
+    const std::pair<std::string_view, std::optional<std::string>> addresses[] = {
+        {"https://moodle.norvane.example/f/a.pdf", "https://moodle.norvane.example/f/a.pdf?token=t%26x"},
+        {"https://moodle.norvane.example/f/a.pdf?forcedownload=1",
+         "https://moodle.norvane.example/f/a.pdf?forcedownload=1&token=t%26x"},
+        {"https://MOODLE.norvane.example/a.pdf", "https://MOODLE.norvane.example/a.pdf?token=t%26x"},
+        {"https://moodle.norvane.example.evil.example/a.pdf", std::nullopt},
+        {"http://moodle.norvane.example/a.pdf", std::nullopt},
+        {"https://moodle.norvane.example:8443/a.pdf", std::nullopt},
+        {"https://me@moodle.norvane.example/a.pdf", std::nullopt},
+        {"/relative.pdf", std::nullopt},
+    };
+    for (const auto& [fileurl, address] : addresses)
+        EXPECT_EQ(sheet_download_address(fileurl, moodle, "t&x"), address) << fileurl;
+}
+
 TEST(SheetFiles, ListingFromCourseContents) {
     const auto contents = site(R"([
         {"modules":[{"name":"A","contents":[{"filename":"1.pdf","fileurl":"u1"},{"filename":"","fileurl":"u"}]},
