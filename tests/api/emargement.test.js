@@ -50,6 +50,18 @@ test("a namesake's sheet is never taken for the student's own", async () => {
   assert.equal(composed.status, 'no_profile');
 });
 
+test('a sheet posted in another format than PDF is unreadable, and is not downloaded', async () => {
+  const admin = await host.signIn('admin');
+  const { sheet } = await weeksOf(admin);
+  assert.deepEqual(sheet, {
+    status: 'unreadable',
+    filename: 'KERJEAN_Margaux_feuille_emargement_FISE_A2.docx',
+    campus: 'KERLO',
+    reason: 'not_pdf',
+  });
+  assert.deepEqual(await school.requests({ path: 'pluginfile' }), []);
+});
+
 test('the weeks come from the year that the scan stores, the current one first', async () => {
   // Both students' scans have started by now. Asking all the time would keep them behind the students' own requests,
   // so this waits for their log lines.

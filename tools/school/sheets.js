@@ -27,8 +27,8 @@ export function sheetFacts(student) {
 
 const fileNamePart = (name) => name.replace(/[ ']/g, '-');
 
-function sheetFileName({ lastName, firstName }) {
-  return `${fileNamePart(lastName)}_${fileNamePart(firstName)}_feuille_emargement_FISE_A2.pdf`;
+function sheetFileName({ lastName, firstName, sheetExtension = 'pdf' }) {
+  return `${fileNamePart(lastName)}_${fileNamePart(firstName)}_feuille_emargement_FISE_A2.${sheetExtension}`;
 }
 
 /** The PDF of a student's sheet, as the school posts it. */
@@ -68,8 +68,10 @@ export function sheetPdf(student) {
   ]);
 }
 
-// Besides the demo student's sheet, the course holds a namesake's of each demo student, whose sheet is not theirs.
+// Besides the demo student's sheet, the course holds a namesake's of each demo student, whose sheet is not theirs, and
+// the administrator's sheet, posted as a word-processor file that cannot be read.
 const namesakes = [
+  { ...accounts.admin, sheetExtension: 'docx' },
   { ...accounts.demo, id: '9042', firstName: 'Paul' },
   { ...accounts.demo2, id: '9043', firstName: 'Yann' },
 ];
