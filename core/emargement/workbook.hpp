@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,6 +36,12 @@ struct FilledWorkbook {
     /// Slot rows beyond the template's 28.
     std::size_t rows_added = 0;
 };
+
+/// `sheet` with the cell `reference` holding `value` as text, and the style `style` when one is given. The cell must
+/// exist in the sheet; nothing in `value` can break the XML.
+[[nodiscard]] FillResult<std::string> set_sheet_cell(std::string_view sheet, std::string_view reference,
+                                                     std::string_view value,
+                                                     std::optional<std::string_view> style = std::nullopt);
 
 /// Fills a copy of the template in assets/workbook. The same input gives the same bytes, and no text can damage the
 /// workbook. Signatures go into the student's column only, under a note that says they were put there digitally.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -230,9 +231,30 @@ inline std::string profile_lock(std::string_view user_id) {
 
 // Attendance
 
-/// The outcome of looking for the user's attendance sheet.
+/// The files of the Moodle course that holds the attendance sheets.
+inline std::string sheet_files(std::int64_t course_id) {
+    return make("emarg:files:", std::to_string(course_id));
+}
+inline std::string sheet_files_lock(std::int64_t course_id) {
+    return make("lock:emarg:files:", std::to_string(course_id));
+}
+/// What looking for the user's sheet found.
 inline std::string sheet_lookup(std::string_view user_id) {
     return make("emarg:header:", user_id);
+}
+/// The student's own answers to which course unit a title is.
+inline std::string title_pairings(std::string_view user_id) {
+    return make("emarg:ue-pairing:", user_id);
+}
+inline std::string title_pairing_writes(std::string_view user_id) {
+    return make("emarg:ue-pairing:writes:", user_id);
+}
+inline std::string title_pairing_lock(std::string_view user_id) {
+    return make("emarg:ue-pairing:lock:", user_id);
+}
+/// The course units of the sheets of one campus and TAF.
+inline std::string sheet_units(std::string_view campus, std::string_view taf) {
+    return make("emarg:ue:", campus, taf);
 }
 
 // Signature

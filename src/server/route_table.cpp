@@ -4,6 +4,7 @@
 #include "routes/agenda.hpp"
 #include "routes/annuaire.hpp"
 #include "routes/calendar_export.hpp"
+#include "routes/emargement.hpp"
 #include "routes/feeds.hpp"
 #include "routes/grades.hpp"
 #include "routes/home_pages.hpp"
@@ -68,6 +69,10 @@ std::vector<Route> route_table() {
         {"POST", "/api/profile/refresh", refresh_profile},
 
         // Attendance sheets
+        {"GET", "/emargement", emargement_page},
+        {"GET", "/api/emargement/weeks", emargement_weeks},
+        {"POST", "/api/emargement/ue-pairing", emargement_ue_pairing, 4096},
+        {"GET", "/api/emargement/{key}", emargement_sheet},
 
         // Signature
 

@@ -15,6 +15,7 @@
 #include <fmt/core.h>
 #include <unistd.h>
 
+#include "modules/emargement/extraction.hpp"
 #include "platform/crypto.hpp"
 #include "platform/files.hpp"
 #include "platform/json/json.hpp"
@@ -102,6 +103,7 @@ void serve_until_told_to_stop(const Arguments& arguments) {
 }  // namespace kova
 
 int main(int argc, char** argv) try {
+    if (argc == 2 && argv[1] == kova::emargement::extract_sheet_argument) return kova::emargement::run_extract_sheet();
     const auto arguments = kova::parse_arguments(std::span(argv, argc));
     if (!arguments) {
         fmt::print(stderr, "usage: kova-host [--shared] [--data DIR]\n");

@@ -1,7 +1,9 @@
 // Each of these files adds its routes to a site when it is loaded.
 import './calendar.js';
+import './conversion.js';
 import './hub.js';
 import './moodle.js';
+import './sheets.js';
 import './portal/agenda.js';
 import './portal/bridge.js';
 import './portal/catalogue.js';

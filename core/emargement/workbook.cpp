@@ -1,0 +1,232 @@
+#include "core/emargement/workbook.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include <fmt/core.h>
+
+#include "assets/embedded.hpp"
+#include "platform/text.hpp"
+#include "platform/zip.hpp"
+
+namespace kova::emargement {
+namespace {
+
+constexpr std::string_view template_name = "sheet_template.xlsx";
+constexpr std::string_view sheet_entry = "xl/worksheets/sheet1.xml";
+constexpr std::string_view workbook_entry = "xl/workbook.xml";
+constexpr std::string_view print_area = "$A$2:$K$51";
+constexpr std::string_view dimension_start = "<dimension ref=\"";
+
+constexpr std::size_t template_slot_rows = 28;
+constexpr std::size_t first_slot_row = 24;
+constexpr std::size_t last_template_row = 51;
+constexpr std::size_t ue_block_rows = 9;
+constexpr std::size_t first_ue_row = 12;
+constexpr std::string_view copied_columns = "ABCDEFGHIJKLMN";
+
+using Text = FillResult<std::string>;
+
+SheetFillError missing(std::string reference) {
+    return {SheetFillError::MissingCell{std::move(reference)}};
+}
+
+// What XML 1.0 cannot hold goes: most controls, and the two non-characters at the end of the first plane.
+std::string escape_cell_text(std::string_view value) {
+    std::string escaped;
+    escaped.reserve(value.size());
+    for (const char32_t c : text::Characters(value)) {
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF)
+            continue;
+        if (c == '&') {
+            escaped += "&amp;";
+        } else if (c == '<') {
+            escaped += "&lt;";
+        } else if (c == '>') {
+            escaped += "&gt;";
+        } else {
+            text::append(escaped, c);
+        }
+    }
+    return escaped;
+}
+
+Text read_template_entry(const zip::Reader& archive, std::string_view name) {
+    auto bytes = archive.read(name);
+    if (!bytes || !text::is_valid_utf8(*bytes)) return std::unexpected(SheetFillError{SheetFillError::Template{}});
+    return std::move(*bytes);
+}
+
+std::string copy_row_as(std::string_view row, std::size_t from, std::size_t to) {
+    std::string copy(row);
+    const std::string opening = fmt::format("<row r=\"{}\"", from);
+    if (const auto at = copy.find(opening); at != std::string::npos)
+        copy.replace(at, opening.size(), fmt::format("<row r=\"{}\"", to));
+    for (const char column : copied_columns) {
+        copy = text::replace_all(copy, fmt::format("r=\"{}{}\"", column, from), fmt::format("r=\"{}{}\"", column, to));
+    }
+    return copy;
+}
+
+FillResult<void> lengthen_table(std::string& sheet, std::size_t last) {
+    const std::string opening = fmt::format("<row r=\"{}\"", last_template_row);
+    const auto start = sheet.find(opening);
+    const auto end = start == std::string::npos ? start : sheet.find("</row>", start);
+    if (end == std::string::npos) return std::unexpected(missing(fmt::format("row {}", last_template_row)));
+    const std::string row = sheet.substr(start, end + std::string_view("</row>").size() - start);
+    std::string added;
+    for (std::size_t number = last_template_row + 1; number <= last; ++number)
+        added += copy_row_as(row, last_template_row, number);
+    const auto data_end = sheet.find("</sheetData>");
+    if (data_end == std::string::npos) return std::unexpected(missing(fmt::format("row {}", last_template_row)));
+    sheet.insert(data_end, added);
+
+    const auto dimension = sheet.find(dimension_start);
+    const auto dimension_end = dimension == std::string::npos ? dimension : sheet.find("/>", dimension);
+    if (dimension_end != std::string::npos)
+        sheet.replace(dimension, dimension_end + 2 - dimension, fmt::format("<dimension ref=\"B1:N{}\"/>", last));
+    return {};
+}
+
+FillResult<void> fill_cells(std::string& sheet, const SheetFill& fill) {
+    const SheetHeader& header = fill.sheet.header;
+    const std::array<std::pair<std::string_view, std::string>, 10> head = {{
+        {"C3", header.last_name},
+        {"C4", header.first_name},
+        {"C5", header.formation},
+        {"C6", header.taf},
+        {"C7", header.campus},
+        {"E4", header.contract},
+        {"C9", std::string(fill.monday)},
+        {"E9", std::string(fill.friday)},
+        {"G9", std::to_string(fill.week)},
+        {"J9", format_minutes(fill.total_minutes)},
+    }};
+    for (const auto& [reference, value] : head) {
+        auto filled = set_sheet_cell(sheet, reference, value);
+        if (!filled) return std::unexpected(filled.error());
+        sheet = std::move(*filled);
+    }
+    const auto put = [&](char column, std::size_t row, std::string_view value) -> FillResult<void> {
+        auto filled = set_sheet_cell(sheet, fmt::format("{}{}", column, row), value);
+        if (!filled) return std::unexpected(filled.error());
+        sheet = std::move(*filled);
+        return {};
+    };
+    for (std::size_t index = 0; index < ue_block_rows; ++index) {
+        const SheetUeRow* unit = index < fill.ue_rows.size() ? &fill.ue_rows[index] : nullptr;
+        for (const auto& [column, value] : {std::pair{'B', unit ? std::string_view(unit->title) : ""},
+                                            std::pair{'G', unit ? std::string_view(unit->code) : ""}}) {
+            if (auto done = put(column, first_ue_row + index, value); !done) return done;
+        }
+    }
+    for (std::size_t index = 0; index < fill.slots.size(); ++index) {
+        const SheetSlotRow& slot = fill.slots[index];
+        const std::string pause = slot.pause_minutes == 0 ? "" : std::to_string(slot.pause_minutes);
+        const std::string duration = slot.duration_minutes ? format_minutes(*slot.duration_minutes) : "";
+        const std::array<std::pair<char, std::string_view>, 7> cells = {{{'B', slot.date},
+                                                                         {'C', slot.ue_code},
+                                                                         {'D', slot.start},
+                                                                         {'E', slot.end},
+                                                                         {'F', pause},
+                                                                         {'G', duration},
+                                                                         {'H', slot.teachers}}};
+        for (const auto& [column, value] : cells) {
+            if (auto done = put(column, first_slot_row + index, value); !done) return done;
+        }
+    }
+    return {};
+}
+
+FillResult<std::string> write_archive(const zip::Reader& archive, std::string sheet, std::string workbook) {
+    zip::Writer output;
+    for (const zip::Entry& entry : archive.entries()) {
+        std::string bytes;
+        if (entry.name == sheet_entry) {
+            bytes = std::exchange(sheet, {});
+        } else if (entry.name == workbook_entry) {
+            bytes = std::exchange(workbook, {});
+        } else {
+            auto original = archive.read(entry.name);
+            if (!original) return std::unexpected(SheetFillError{SheetFillError::Template{}});
+            bytes = std::move(*original);
+        }
+        // Pictures are compressed already.
+        const bool compressed = !entry.name.ends_with(".png");
+        if (!output.add({entry.name, compressed}, std::move(bytes)))
+            return std::unexpected(SheetFillError{SheetFillError::Write{}});
+    }
+    auto bytes = std::move(output).finish();
+    if (!bytes) return std::unexpected(SheetFillError{SheetFillError::Write{}});
+    return std::move(*bytes);
+}
+
+}  // namespace
+
+FillResult<std::string> set_sheet_cell(std::string_view sheet, std::string_view reference, std::string_view value,
+                                       std::optional<std::string_view> style) {
+    const std::string opening = fmt::format("<c r=\"{}\"", reference);
+    const auto start = sheet.find(opening);
+    if (start == std::string_view::npos) return std::unexpected(missing(std::string(reference)));
+    const auto tag_end = sheet.find('>', start);
+    if (tag_end == std::string_view::npos) return std::unexpected(missing(std::string(reference)));
+    std::size_t end = tag_end + 1;
+    if (sheet[tag_end - 1] != '/') {
+        const auto close = sheet.find("</c>", start);
+        if (close == std::string_view::npos) return std::unexpected(missing(std::string(reference)));
+        end = close + std::string_view("</c>").size();
+    }
+
+    const std::string_view attributes_text =
+        text::trim_end(sheet.substr(start + opening.size(), tag_end - start - opening.size()), "/");
+    std::string attributes;
+    for (const std::string_view token : text::words(attributes_text)) {
+        if (token.starts_with("t=\"") || (style && token.starts_with("s=\""))) continue;
+        attributes.append(" ").append(token);
+    }
+    if (style) attributes = fmt::format("{} s=\"{}\"", attributes, *style);
+
+    const std::string escaped = escape_cell_text(value);
+    const std::string element =
+        escaped.empty() ? fmt::format("<c r=\"{}\"{}/>", reference, attributes)
+                        : fmt::format("<c r=\"{}\"{} t=\"inlineStr\"><is><t xml:space=\"preserve\">{}</t></is></c>",
+                                      reference, attributes, escaped);
+    std::string filled(sheet.substr(0, start));
+    filled.append(element).append(sheet.substr(end));
+    return filled;
+}
+
+FillResult<FilledWorkbook> write_sheet_xlsx(const SheetFill& fill) {
+    const auto embedded = std::ranges::find(embedded_assets(), template_name, &EmbeddedFile::name);
+    if (embedded == embedded_assets().end()) return std::unexpected(SheetFillError{SheetFillError::Template{}});
+    const auto archive = zip::Reader::open(embedded->bytes);
+    if (!archive) return std::unexpected(SheetFillError{SheetFillError::Template{}});
+    auto sheet = read_template_entry(*archive, sheet_entry);
+    if (!sheet) return std::unexpected(sheet.error());
+
+    const std::size_t last = first_slot_row - 1 + std::max(fill.slots.size(), template_slot_rows);
+    if (last > last_template_row) {
+        if (auto lengthened = lengthen_table(*sheet, last); !lengthened) return std::unexpected(lengthened.error());
+    }
+    if (auto filled = fill_cells(*sheet, fill); !filled) return std::unexpected(filled.error());
+
+    auto workbook = read_template_entry(*archive, workbook_entry);
+    if (!workbook) return std::unexpected(workbook.error());
+    *workbook = text::replace_all(*workbook, print_area, fmt::format("$A$2:$K${}", last));
+
+    // The signatures' drawing is made by the signing of a sheet; here there is only the count to check.
+    if (!fill.signatures.empty() && fill.signatures.size() != fill.slots.size()) {
+        return std::unexpected(
+            SheetFillError{SheetFillError::SignatureCount{fill.signatures.size(), fill.slots.size()}});
+    }
+
+    auto bytes = write_archive(*archive, std::move(*sheet), std::move(*workbook));
+    if (!bytes) return std::unexpected(bytes.error());
+    return FilledWorkbook{
+        .bytes = std::move(*bytes),
+        .ue_rows_left_out = fill.ue_rows.size() > ue_block_rows ? fill.ue_rows.size() - ue_block_rows : 0,
+        .rows_added = fill.slots.size() > template_slot_rows ? fill.slots.size() - template_slot_rows : 0};
+}
+
+}  // namespace kova::emargement

@@ -1,0 +1,195 @@
+#include "platform/process.hpp"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/descriptor.hpp"
+
+extern char** environ;
+
+namespace kova::process {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t read_chunk_bytes = 64 * 1024;
+
+struct Pipe {
+    Descriptor read;
+    Descriptor write;
+};
+
+std::optional<Pipe> make_pipe() {
+    std::array<int, 2> ends{};
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0) return std::nullopt;
+    return Pipe{Descriptor(ends[0]), Descriptor(ends[1])};
+}
+
+// A closed pipe must give this thread EPIPE, not a signal that would end the program.
+void feed(Descriptor input, std::string_view bytes) {
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(input.get(), bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+std::optional<pid_t> spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                           const Pipe& input, const Pipe& output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input.read.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output.write.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    // The child starts with no blocked signal and the default actions, whatever this thread has set.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv;
+    std::string name = program.string();
+    std::vector<std::string> words = arguments;
+    argv.push_back(name.data());
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, name.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0) return std::nullopt;
+    return pid;
+}
+
+int remaining_ms(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::max<std::int64_t>(0, left));
+}
+
+// The child ends here, one way or another, and is reaped.
+class Child {
+public:
+    explicit Child(pid_t pid) : pid_(pid) {}
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (exit_code_) return;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+
+    /// Its exit code once it has ended (-1 for a signal), or nothing while it runs.
+    std::optional<int> poll_end() {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+        if (ended == pid_) exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (ended < 0 && errno != EINTR) exit_code_ = -1;
+        return exit_code_;
+    }
+
+private:
+    pid_t pid_;
+    std::optional<int> exit_code_;
+};
+
+enum class Read : std::uint8_t { more, done };
+
+// Its output is closed, so the child is about to end; this waits for it without outliving the deadline.
+std::expected<int, ChildFailure> wait_for_end(Child& child, Clock::time_point deadline) {
+    constexpr int poll_interval_ms = 2;
+    while (true) {
+        if (const auto code = child.poll_end()) return *code;
+        if (Clock::now() >= deadline) return std::unexpected(ChildFailure::timed_out);
+        ::poll(nullptr, 0, poll_interval_ms);
+    }
+}
+
+std::expected<Read, ChildFailure> read_some(int from, std::string& output, std::size_t max_output,
+                                            Clock::time_point deadline) {
+    std::array<char, read_chunk_bytes> chunk{};
+    pollfd watched{.fd = from, .events = POLLIN, .revents = 0};
+    const int ready = ::poll(&watched, 1, remaining_ms(deadline));
+    if (ready < 0)
+        return errno == EINTR ? std::expected<Read, ChildFailure>(Read::more)
+                              : std::unexpected(ChildFailure::wait_failed);
+    if (ready == 0) return std::unexpected(ChildFailure::timed_out);
+    const ssize_t count = ::read(from, chunk.data(), chunk.size());
+    if (count < 0)
+        return errno == EINTR ? std::expected<Read, ChildFailure>(Read::more)
+                              : std::unexpected(ChildFailure::wait_failed);
+    if (count == 0) return Read::done;
+    if (output.size() + static_cast<std::size_t>(count) > max_output)
+        return std::unexpected(ChildFailure::output_too_large);
+    output.append(chunk.data(), static_cast<std::size_t>(count));
+    return Read::more;
+}
+
+std::expected<Finished, ChildFailure> collect(Child& child, int from, std::size_t max_output,
+                                              Clock::time_point deadline) {
+    Finished finished;
+    while (true) {
+        const auto read = read_some(from, finished.output, max_output, deadline);
+        if (!read) return std::unexpected(read.error());
+        if (*read == Read::done) break;
+    }
+    const auto code = wait_for_end(child, deadline);
+    if (!code) return std::unexpected(code.error());
+    finished.exit_code = *code;
+    return finished;
+}
+
+}  // namespace
+
+std::expected<Finished, ChildFailure> run(const std::filesystem::path& program,
+                                          const std::vector<std::string>& arguments, std::string_view input,
+                                          std::chrono::milliseconds limit, std::size_t max_output) {
+    const auto deadline = Clock::now() + limit;
+    auto to_child = make_pipe();
+    auto from_child = make_pipe();
+    if (!to_child || !from_child) return std::unexpected(ChildFailure::not_started);
+    const auto pid = spawn(program, arguments, *to_child, *from_child);
+    if (!pid) return std::unexpected(ChildFailure::not_started);
+    to_child->read = Descriptor();
+    from_child->write = Descriptor();
+
+    // The writer is joined after the child has ended, which breaks the pipe of a writer still blocked on it.
+    std::jthread writer;
+    Child child(*pid);
+    writer = std::jthread(feed, std::move(to_child->write), input);
+    auto result = collect(child, from_child->read.get(), max_output, deadline);
+    return result;
+}
+
+std::expected<std::filesystem::path, std::error_code> own_executable() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::unexpected(error);
+    return path;
+}
+
+}  // namespace kova::process

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace kova::process {
+
+struct Finished {
+    int exit_code = 0;
+    std::string output;
+};
+
+enum class ChildFailure : std::uint8_t { not_started, timed_out, output_too_large, wait_failed };
+
+/// Runs `program` with `arguments`, writes `input` to its standard input and collects its standard output; standard
+/// error goes nowhere. A child that outlives `limit` or writes more than `max_output` bytes is killed. Whatever
+/// happens, the child is reaped before this returns. Any thread may call.
+[[nodiscard]] std::expected<Finished, ChildFailure> run(const std::filesystem::path& program,
+                                                        const std::vector<std::string>& arguments,
+                                                        std::string_view input, std::chrono::milliseconds limit,
+                                                        std::size_t max_output);
+
+/// The running program's own file.
+[[nodiscard]] std::expected<std::filesystem::path, std::error_code> own_executable();
+
+}  // namespace kova::process

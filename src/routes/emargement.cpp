@@ -1,0 +1,243 @@
+#include "routes/emargement.hpp"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "core/emargement/download_name.hpp"
+#include "core/emargement/pairings.hpp"
+#include "core/emargement/sheet_files.hpp"
+#include "core/emargement/title_match.hpp"
+#include "core/emargement/week_rows.hpp"
+#include "core/emargement/weeks.hpp"
+#include "core/emargement/workbook.hpp"
+#include "modules/agenda/backfill.hpp"
+#include "modules/agenda/week.hpp"
+#include "modules/agenda/year_scan.hpp"
+#include "modules/emargement/pairing_store.hpp"
+#include "modules/emargement/pdf_engine.hpp"
+#include "modules/emargement/sheet_lookup.hpp"
+#include "modules/emargement/student_sheet.hpp"
+#include "modules/emargement/year_events.hpp"
+#include "platform/text.hpp"
+#include "platform/time.hpp"
+#include "routes/page.hpp"
+#include "routes/portal_failure.hpp"
+
+namespace kova::routes {
+namespace {
+
+using namespace emargement;
+
+constexpr log::Target logger{"kova::routes::emargement"};
+
+constexpr Page attendance{.file = "emargement/page.html", .path = "/emargement", .title = "Émargement"};
+
+struct WeeksAnswer {
+    std::vector<WeekCoverage> weeks;
+    std::optional<SheetLookup> sheet;
+    bool scanning = false;
+    std::uint64_t undated = 0;
+    std::vector<VoteTally> ue_gaps;
+    std::optional<SheetStatus> composed;
+};
+KOVA_RECORD(WeeksAnswer, weeks, sheet, scanning, undated, ue_gaps | left_out_when_empty,
+            composed | left_out_when_empty);
+
+struct GapsAnswer {
+    std::vector<VoteTally> ue_gaps;
+};
+KOVA_RECORD(GapsAnswer, ue_gaps);
+
+// The portal's timetable is read in the background; these pages only ever wait for the cache.
+void start_background_reading(const AppState& app, const SignedInUser& user, const agenda::Events& year) {
+    if (year.empty()) {
+        agenda::start_year_scan(app, user);
+        return;
+    }
+    const auto without_teacher = std::ranges::count_if(year, [](const AgendaEvent& e) { return e.teachers.empty(); });
+    if (3 * static_cast<std::size_t>(without_teacher) > year.size()) agenda::start_backfill(app, user.session);
+}
+
+std::string current_week_key(const AppState& app) {
+    const auto week = week_of(date_key(app.clock.local_today()));
+    return week ? week->key : "99999999";
+}
+
+std::vector<VoteTally> gaps_of(const agenda::Events& year, std::span<const SheetUe> units,
+                               const TitlePairings& pairings) {
+    const auto first_week = events_week(year);
+    return match_sheet_ues(year, units, pairings.own, pairings.shared,
+                           first_week ? std::optional<std::string_view>(*first_week) : std::nullopt);
+}
+
+struct SheetKey {
+    SheetWeek week;
+    bool pdf = false;
+};
+
+// "20250310", "20250310.xlsx" or "20250310.pdf": any day of the week.
+std::optional<SheetKey> read_sheet_key(std::string_view key) {
+    bool pdf = false;
+    if (const auto day = text::strip_suffix(key, ".pdf")) {
+        key = *day;
+        pdf = true;
+    } else if (const auto day = text::strip_suffix(key, ".xlsx")) {
+        key = *day;
+    }
+    auto week = week_of(key);
+    if (!week) return std::nullopt;
+    return SheetKey{std::move(*week), pdf};
+}
+
+// Only "?signer=1" asks for a signed sheet; anything else gives one to sign by hand.
+bool wants_signature(const Request& request) {
+    const auto query = read_query<std::map<std::string, std::string>>(request);
+    return query && query->contains("signer") && query->at("signer") == "1";
+}
+
+bool is_signature_user(const AppState& app, std::string_view user_id) {
+    const auto& users = app.config.signature_users;
+    return std::ranges::any_of(users, [&](const std::string& user) { return user == "*" || user == user_id; });
+}
+
+void log_lengthened(const FilledWorkbook& filled, std::uint32_t week) {
+    if (filled.rows_added != 0)
+        logger.info("emargement: table lengthened past the template's rows",
+                    {{"grown", filled.rows_added}, {"week", week}});
+    if (filled.ue_rows_left_out != 0) {
+        logger.info("emargement: UE block full, added codes left out of it",
+                    {{"dropped", filled.ue_rows_left_out}, {"week", week}});
+    }
+}
+
+Response sheet_answer(const StudentSheet& sheet, std::uint32_t week, bool pdf, std::string bytes) {
+    return attachment_answer(pdf ? "application/pdf" : workbook_content_type,
+                             sheet_file_name(sheet.header.last_name, week, sheet.composed, pdf), std::move(bytes));
+}
+
+Response refusal_answer(const SheetRefusal& refusal) {
+    return text_answer(refusal.status, refusal.message);
+}
+
+}  // namespace
+
+Response emargement_weeks(const AppState& app, Request& request) {
+    const auto user = session_from_request(app, request);
+    if (!user) return Status::unauthorized;
+    const UserSession& session = *user->session;
+    const agenda::Events year = emargement_week_events(app, session);
+    start_background_reading(app, *user, year);
+
+    WeeksAnswer answer;
+    if (auto lookup = cached_sheet_lookup(app, session)) answer.sheet = std::move(*lookup);
+    const StudentSheet* sheet = answer.sheet ? std::get_if<StudentSheet>(&*answer.sheet) : nullptr;
+    const std::span<const SheetUe> units = sheet != nullptr ? std::span(sheet->ue) : std::span<const SheetUe>();
+    const TitlePairings pairings = load_title_pairings(app, session.user_id, sheet);
+    const auto effective = effective_pairings(pairings.own, pairings.shared, units);
+
+    answer.weeks = week_rows(year, units, effective, current_week_key(app));
+    answer.scanning = year.empty();
+    answer.undated = std::ranges::count_if(year, [](const AgendaEvent& e) { return !week_of(e.date); });
+    answer.ue_gaps = gaps_of(year, units, pairings);
+    if (answer.sheet && sheet == nullptr)
+        answer.composed = sheet_status_from_lookup(composed_student_sheet(app, session));
+    return json_answer(answer);
+}
+
+Response emargement_ue_pairing(const AppState& app, Request& request) {
+    const auto user = session_from_request(app, request);
+    if (!user) return Status::unauthorized;
+    const UserSession& session = *user->session;
+    const auto body = request.read_body();
+    if (!body) return body.error();
+    const auto answer = json::read<Answer>(*body);
+    if (!answer) return text_answer(Status::bad_request, "réponse illisible");
+    if (!normalize_title(answer->title)) return text_answer(Status::bad_request, "intitulé vide");
+    const auto sheet = student_sheet(app, session);
+    if (!sheet) return refusal_answer(sheet.error());
+
+    const std::string_view code = text::trim(answer->code);
+    if (!code.empty() && answer->typed && !parse_ue_code(code)) {
+        return text_answer(Status::unprocessable_entity,
+                           "un code UE s'écrit avec des lettres, des chiffres, un tiret ou un souligné, 32 caractères "
+                           "au plus");
+    }
+    if (!code.empty() && !answer->typed && !resolve_pairing_code({"x", std::string(code), false}, sheet->ue))
+        return text_answer(Status::unprocessable_entity, "ce code n'est pas sur ta fiche");
+
+    const auto own = record_answer(app, session.user_id, *sheet, *answer);
+    if (!own) {
+        switch (own.error()) {
+            case PairingRefusal::too_many_changes:
+                return text_answer(Status::too_many_requests, "trop de modifications d'affilée");
+            case PairingRefusal::too_many_titles:
+                return text_answer(Status::conflict, "trop d'intitulés appariés : détache-en un avant d'en ajouter");
+            case PairingRefusal::unavailable:
+                return text_answer(Status::service_unavailable,
+                                   "Tes appariements sont momentanément illisibles, réessaie dans un instant.");
+        }
+    }
+    const agenda::Events year = emargement_week_events(app, session);
+    const TitlePairings pairings{.own = *own, .shared = shared_ue_record(app, shared_ue_key(*sheet))};
+    return json_answer(GapsAnswer{gaps_of(year, sheet->ue, pairings)});
+}
+
+Response emargement_sheet(const AppState& app, Request& request) {
+    auto user = session_from_request(app, request);
+    if (!user) return Status::unauthorized;
+    const auto key = read_sheet_key(request.parameter("key"));
+    if (!key) return text_answer(Status::bad_request, "semaine invalide");
+    const auto sheet = student_sheet(app, *user->session);
+    if (!sheet) return refusal_answer(sheet.error());
+    auto week = agenda::load_week_planning(app, *user, key->week.key);
+    if (!week) return portal_failure(app, *user, week.error());
+
+    const UserSession& session = *user->session;
+    const TitlePairings pairings = load_title_pairings(app, session.user_id, &*sheet);
+    const auto effective = effective_pairings(pairings.own, pairings.shared, sheet->ue);
+    auto events = assign_event_ues(agenda::drop_resit_invigilations(std::move(week->events)), sheet->ue, effective);
+    if (const auto first_week = events_week(emargement_week_events(app, session)))
+        events = event_ue_codes(events, *first_week);
+
+    const auto slots = build_slot_rows(events);
+    if (wants_signature(request)) {
+        if (!is_signature_user(app, session.user_id)) return Status::not_found;
+        if (slots.empty()) return text_answer(Status::conflict, "Aucun créneau à signer cette semaine.");
+        return text_answer(Status::conflict,
+                           "Aucune signature enregistrée : enregistre ton tracé avant de demander "
+                           "une feuille signée.");
+    }
+    std::vector<SheetUeRow> units;
+    for (const SheetUe& unit : ue_block_rows(sheet->ue, events, effective)) units.push_back({unit.label, unit.code});
+    const auto filled = write_sheet_xlsx({.sheet = *sheet,
+                                          .ue_rows = units,
+                                          .monday = key->week.monday,
+                                          .friday = key->week.friday,
+                                          .slots = slots,
+                                          .signatures = {},
+                                          .week = key->week.week,
+                                          .total_minutes = slot_rows_total(slots).minutes});
+    if (!filled) {
+        logger.error("emargement: filling the workbook failed", {{"error", filled.error().message()}});
+        return text_answer(Status::internal_server_error, "génération impossible");
+    }
+    log_lengthened(*filled, key->week.week);
+    if (!key->pdf) return sheet_answer(*sheet, key->week.week, false, filled->bytes);
+
+    auto pdf = convert_to_pdf(app, filled->bytes);
+    if (!pdf) {
+        logger.warn("emargement: conversion en PDF impossible",
+                    {{"error", pdf_engine_error_message(pdf.error())}, {"week", key->week.week}});
+        return text_answer(Status::service_unavailable,
+                           "La conversion en PDF n'est pas disponible pour le moment. "
+                           "Le classeur, lui, reste téléchargeable.");
+    }
+    return sheet_answer(*sheet, key->week.week, true, std::move(*pdf));
+}
+
+Response emargement_page(const AppState& app, Request& request) {
+    return signed_in_page(app, request, attendance);
+}
+
+}  // namespace kova::routes

@@ -1,0 +1,152 @@
+// The attendance sheets: finding the student's own, the weeks that it can cover, and the answers for course titles.
+import assert from 'node:assert/strict';
+import { beforeEach, test } from 'node:test';
+import { sheetFacts } from '../../tools/school/sheets.js';
+import { accounts } from '../../tools/school/world/people.js';
+import { checkPdf, convertWithLibreOffice, pdfText } from '../support/documents.js';
+import { startHost } from '../support/host.js';
+import { until, useKova } from '../support/kova.js';
+
+const { school, host } = await useKova();
+const demo = await host.signIn('demo');
+const demo2 = await host.signIn('demo2');
+
+beforeEach(() => school.reset());
+
+const weeksOf = (student) => student.getJson('/api/emargement/weeks');
+const pair = (student, answer) => student.post('/api/emargement/ue-pairing', { json: answer });
+
+test("the student's own sheet is found, read and kept, with its course units", async () => {
+  const { sheet } = await weeksOf(demo);
+  const facts = sheetFacts(accounts.demo);
+  assert.equal(sheet.status, 'ready');
+  assert.deepEqual(
+    { ...sheet.header, contract: undefined, ue: undefined },
+    {
+      last_name: facts.lastName,
+      first_name: facts.firstName,
+      formation: facts.formation,
+      taf: facts.taf,
+      campus: facts.campus,
+      contract: undefined,
+      ue: undefined,
+    },
+  );
+  assert.match(sheet.header.contract, /^IMPORTANT/);
+  assert.deepEqual(
+    sheet.ue,
+    facts.units.map(({ code, title }) => ({ label: title, code })),
+  );
+  assert.equal(sheet.campus, 'KERLO');
+
+  await school.reset();
+  await weeksOf(demo);
+  assert.deepEqual(await school.requests({ path: 'pluginfile' }), [], 'the lookup is kept');
+});
+
+test("a namesake's sheet is never taken for the student's own", async () => {
+  const { sheet, composed } = await weeksOf(demo2);
+  assert.deepEqual(sheet, { status: 'not_published', searched_name: "D'ARVOR", folders: ['Feuilles KERLO FISE A2'] });
+  assert.equal(composed.status, 'no_profile');
+});
+
+test('a sheet posted in another format than PDF is unreadable, and is not downloaded', async () => {
+  const admin = await host.signIn('admin');
+  const { sheet } = await weeksOf(admin);
+  assert.deepEqual(sheet, {
+    status: 'unreadable',
+    filename: 'KERJEAN_Margaux_feuille_emargement_FISE_A2.docx',
+    campus: 'KERLO',
+    reason: 'not_pdf',
+  });
+  assert.deepEqual(await school.requests({ path: 'pluginfile' }), []);
+});
+
+test('the weeks come from the year that the scan stores, the current one first', async () => {
+  // Both students' scans have started by now. Asking all the time would keep them behind the students' own requests,
+  // so this waits for their log lines.
+  await weeksOf(demo);
+  await until(() => host.log.match(/Year scan for group 7:/g)?.length >= 2);
+  const { weeks, scanning } = await until(async () => {
+    const answer = await weeksOf(demo);
+    return answer.weeks.length > 0 && answer;
+  });
+  assert.equal(scanning, false);
+  for (const week of weeks) {
+    assert.match(week.key, /^\d{8}$/);
+    assert.match(week.total, /^\d+:\d\d$/);
+    assert.ok(week.slots > 0);
+  }
+  const upcoming = weeks.filter(({ key }) => key >= weeks[0].key).map(({ key }) => key);
+  assert.deepEqual(upcoming, upcoming.toSorted());
+});
+
+test('an answer for a course title is checked against the sheet, then kept', async () => {
+  assert.equal((await pair(demo, { title: ' -- ', code: 'INF110' })).status, 400);
+  assert.equal((await pair(demo, { code: 'INF110' })).text, 'réponse illisible');
+  const offSheet = await pair(demo, { title: 'Soutien', code: 'XYZ999' });
+  assert.deepEqual([offSheet.status, offSheet.text], [422, "ce code n'est pas sur ta fiche"]);
+  assert.equal((await pair(demo, { title: 'Soutien', code: 'a b', typed: true })).status, 422);
+
+  const kept = await pair(demo, { title: 'Soutien', code: 'inf110' });
+  assert.equal(kept.status, 200, kept.text);
+  assert.ok(Array.isArray(kept.json.ue_gaps));
+  assert.equal((await pair(demo, { title: 'Soutien', code: 'CUSTOM-1', typed: true })).status, 200);
+  assert.equal((await pair(demo, { title: 'Soutien' })).status, 200);
+});
+
+/** A week of the demo student that has courses. */
+async function busyWeek() {
+  const { weeks } = await weeksOf(demo);
+  return weeks.find(({ slots }) => slots > 0);
+}
+
+test('a week downloads as a workbook that LibreOffice reads, under the name of its student', async () => {
+  const week = await busyWeek();
+  for (const key of [week.key, `${week.key}.xlsx`]) {
+    const answer = await demo.get(`/api/emargement/${key}`);
+    assert.equal(answer.status, 200, answer.text);
+    assert.equal(answer.headers['content-type'], 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet');
+    assert.equal(
+      answer.headers['content-disposition'],
+      `attachment; filename="LE_GU_RIN_emargement_S${String(week.week).padStart(2, '0')}.xlsx"`,
+    );
+  }
+  const workbook = (await demo.get(`/api/emargement/${week.key}.xlsx`)).bytes;
+  const csv = (
+    await convertWithLibreOffice('sheet.xlsx', workbook, 'csv:Text - txt - csv (StarCalc):44,34,76')
+  ).toString();
+  assert.match(csv, /NOM,LE GUÉRIN/);
+  assert.match(csv, new RegExp(`Semaine du ,${week.monday},au,${week.friday},N° de semaine,${week.week}`));
+  assert.match(csv, /INF110/);
+});
+
+test('a week downloads as a stamped PDF that other programs read', async () => {
+  const week = await busyWeek();
+  const answer = await demo.get(`/api/emargement/${week.key}.pdf`);
+  assert.equal(answer.status, 200, answer.text);
+  assert.equal(answer.headers['content-type'], 'application/pdf');
+  await checkPdf(answer.bytes);
+  const text = await pdfText(answer.bytes);
+  assert.match(text, /LE GUÉRIN/);
+  assert.match(text, /Signature étudiant/);
+  assert.match(answer.bytes.toString('latin1'), /\/KovaHead/);
+});
+
+test('refused keys and a missing engine are answered in words', async () => {
+  for (const key of ['2025031', '20250230', '20250310.PDF', '20250310.docx']) {
+    const answer = await demo.get(`/api/emargement/${key}`);
+    assert.deepEqual([answer.status, answer.text], [400, 'semaine invalide'], key);
+  }
+  const alone = await startHost({ school, env: { SHEET_ENGINE_URL: undefined } });
+  try {
+    const student = await alone.signIn('demo');
+    const { key } = await busyWeek();
+    const refused = await student.get(`/api/emargement/${key}.pdf`);
+    assert.equal(refused.status, 503);
+    assert.match(refused.text, /Le classeur, lui, reste téléchargeable/);
+    assert.equal((await student.get(`/api/emargement/${key}.xlsx`)).status, 200);
+  } finally {
+    await alone.stop();
+  }
+});
