@@ -63,6 +63,18 @@ struct RoomMapBody {
 };
 KOVA_RECORD(RoomMapBody, id, lat, lon);
 
+struct FreeRoomsQuery {
+    std::string date;
+    std::string time;
+};
+KOVA_RECORD(FreeRoomsQuery, date, time);
+
+struct RoomDayQuery {
+    std::string id;
+    std::string date;
+};
+KOVA_RECORD(RoomDayQuery, id, date);
+
 /// How a position is stored in the map.
 struct StoredPosition {
     double lat = 0;

@@ -6,9 +6,11 @@
 #include "routes/feeds.hpp"
 #include "routes/home_pages.hpp"
 #include "routes/moodle.hpp"
+#include "routes/rooms.hpp"
 #include "routes/session.hpp"
 #include "routes/sign_in.hpp"
 #include "routes/signal_outbox.hpp"
+#include "routes/stats.hpp"
 
 namespace kova::server {
 
@@ -56,8 +58,18 @@ std::vector<Route> route_table() {
         // Signature
 
         // Rooms
+        {"GET", "/carte", carte_page},
+        {"GET", "/api/rooms/list", rooms_list},
+        {"GET", "/api/rooms/map", rooms_map},
+        {"POST", "/api/admin/rooms/map", admin_room_map},
+        {"GET", "/api/mobile/rooms/map", mobile_rooms_map},
+        {"GET", "/api/rooms/schedule", room_schedule},
+        {"GET", "/api/rooms/free", free_rooms},
 
         // Statistics
+        {"GET", "/stats", stats_page},
+        {"GET", "/api/stats", stats_handler},
+        {"GET", "/api/mobile/stats", mobile_stats},
 
         // Associations
 
