@@ -6,6 +6,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -114,6 +115,55 @@ void Tasks::wait_until_idle() const {
 
 void Tasks::stop() const {
     pool_->stop();
+}
+
+struct JobQueue::State {
+    struct Job {
+        std::string key;
+        std::string name;
+        std::move_only_function<void()> work;
+    };
+
+    explicit State(std::size_t limit) : limit(limit) {}
+
+    /// The next job, or none once the queue is empty, which ends the worker that asks.
+    std::optional<Job> next() {
+        const std::scoped_lock lock(mutex);
+        if (jobs.empty() || this_task::stop_requested()) {
+            --workers;
+            return std::nullopt;
+        }
+        auto job = std::move(jobs.front());
+        jobs.pop_front();
+        return job;
+    }
+
+    const std::size_t limit;
+    mutable std::mutex mutex;
+    std::deque<Job> jobs;
+    std::size_t workers = 0;
+};
+
+JobQueue::JobQueue(std::size_t limit) : state_(std::make_shared<State>(std::max<std::size_t>(limit, 1))) {}
+
+bool JobQueue::push(const Tasks& tasks, std::string key, std::string_view name,
+                    std::move_only_function<void()> job) const {
+    {
+        const std::scoped_lock lock(state_->mutex);
+        if (std::ranges::find(state_->jobs, key, &State::Job::key) != state_->jobs.end()) return false;
+        state_->jobs.push_back({std::move(key), std::string(name), std::move(job)});
+        if (state_->workers == state_->limit) return true;
+        ++state_->workers;
+    }
+    tasks.spawn(name, [state = state_] {
+        while (auto job = state->next()) run_logging_failure({std::move(job->name), std::move(job->work)});
+    });
+    return true;
+}
+
+std::size_t JobQueue::waiting() const {
+    const std::scoped_lock lock(state_->mutex);
+    return state_->jobs.size();
 }
 
 void parallel_for(std::size_t count, std::size_t limit, const std::function<void(std::size_t)>& work) {

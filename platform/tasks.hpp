@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -52,6 +53,22 @@ public:
 private:
     class Pool;
     std::unique_ptr<Pool> pool_;
+};
+
+/// Jobs that wait their turn: at most `limit` run at once, on the threads of the `Tasks` given, in the order queued.
+/// A job whose key is still waiting is not queued again. Any thread may call.
+class JobQueue {
+public:
+    explicit JobQueue(std::size_t limit);
+
+    /// False, with nothing queued, when a job of `key` is waiting already.
+    bool push(const Tasks& tasks, std::string key, std::string_view name, std::move_only_function<void()> job) const;
+    /// The jobs waiting, not those that run.
+    [[nodiscard]] std::size_t waiting() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 /// Calls `work` with every index below `count`, taken in order by at most `limit` threads, of which the caller's is

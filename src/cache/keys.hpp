@@ -263,8 +263,26 @@ inline std::string sheet_units(std::string_view campus, std::string_view taf) {
 
 /// A hash from the number of each room that has been seen to its name.
 constexpr std::string_view room_registry = "rooms:registry";
+/// A hash from the number of each room that an administrator placed to its position.
+constexpr std::string_view room_map = "rooms:map";
+
+inline std::string room_day(std::string_view room_id, std::string_view day) {
+    return make("roomsched:", room_id, day);
+}
+/// The periods in which a room is taken on a day. Never shared: they are computed again where they are needed.
+inline std::string room_busy(std::string_view room_id, std::string_view day) {
+    return make("roombusy2:", room_id, day);
+}
+inline std::string room_busy_computation(std::string_view room_id, std::string_view day) {
+    return make("roombusycalc:", room_id, day);
+}
 
 // Statistics
+
+/// A teacher's portal id by the teacher's name as compared, or an empty text when none was found.
+inline std::string teacher_id(std::string_view teacher_key) {
+    return make("teacherid:", teacher_key);
+}
 
 // Associations
 

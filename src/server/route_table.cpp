@@ -10,9 +10,11 @@
 #include "routes/home_pages.hpp"
 #include "routes/moodle.hpp"
 #include "routes/profile.hpp"
+#include "routes/rooms.hpp"
 #include "routes/session.hpp"
 #include "routes/sign_in.hpp"
 #include "routes/signal_outbox.hpp"
+#include "routes/stats.hpp"
 #include "routes/sync.hpp"
 
 namespace kova::server {
@@ -77,8 +79,18 @@ std::vector<Route> route_table() {
         // Signature
 
         // Rooms
+        {"GET", "/carte", carte_page},
+        {"GET", "/api/rooms/list", rooms_list},
+        {"GET", "/api/rooms/map", rooms_map},
+        {"POST", "/api/admin/rooms/map", admin_room_map},
+        {"GET", "/api/mobile/rooms/map", mobile_rooms_map},
+        {"GET", "/api/rooms/schedule", room_schedule},
+        {"GET", "/api/rooms/free", free_rooms},
 
         // Statistics
+        {"GET", "/stats", stats_page},
+        {"GET", "/api/stats", stats_handler},
+        {"GET", "/api/mobile/stats", mobile_stats},
 
         // Associations
 

@@ -63,6 +63,9 @@ struct AppState {
     /// Null without a session folder. Only auth/session_store.hpp has a use for it.
     const std::unique_ptr<const SessionFileStore> session_files;
     const ActivityMap user_activity;
+    /// The rooms whose busy periods are being read. Two at once, with four reads each, keep the portal's load in
+    /// bounds.
+    const JobQueue room_reads{2};
 
     /// Last, so that tasks end before anything that they use.
     const Tasks tasks;

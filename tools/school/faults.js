@@ -1,7 +1,7 @@
 import { lapseBridge, loseSession, sessionOf } from './portal/sessions.js';
 import { demand } from './web/answers.js';
 
-const wireActions = ['status', 'drop', 'hang', 'truncate'];
+const wireActions = ['status', 'drop', 'hang', 'truncate', 'cut'];
 
 // These change the portal's state for good, so they strike once unless told otherwise, and only what is there to lose.
 const sessionActions = {

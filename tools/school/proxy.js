@@ -23,8 +23,11 @@ function ordinaryAnswer(request) {
   return publishedAnswer(request) ?? site?.answer(request) ?? text('Not found', 404);
 }
 
-function send(response, { status, headers, body }, truncated) {
-  const bytes = Buffer.from(body);
+// A page that ends early in an answer that is whole as far as HTTP goes, as when the portal gives up half-way.
+const cutAt = (bytes) => bytes.subarray(0, Math.floor(bytes.length * 0.75));
+
+function send(response, { status, headers, body }, truncated, cut) {
+  const bytes = cut ? cutAt(Buffer.from(body)) : Buffer.from(body);
   response.writeHead(status, { 'content-length': bytes.length, ...headers });
   if (truncated) response.write(bytes.subarray(0, bytes.length >> 1), () => response.destroy());
   else response.end(bytes);
@@ -46,7 +49,7 @@ async function serve(message, response, scheme, delayMs) {
 
   entry.status = answer.status;
   entry.ended_ms ??= now();
-  send(response, answer, fault?.action === 'truncate');
+  send(response, answer, fault?.action === 'truncate', fault?.action === 'cut');
 }
 
 export function createProxy({ key, cert }, delayMs) {

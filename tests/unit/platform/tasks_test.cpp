@@ -3,7 +3,11 @@
 #include <atomic>
 #include <barrier>
 #include <latch>
+#include <mutex>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -39,6 +43,34 @@ TEST(Tasks, StoppingWakesSleepersEvenInAFanOutAndRefusesMore) {
     tasks.spawn("late", [&] { ++woken; });
     tasks.wait_until_idle();
     EXPECT_EQ(woken, 3);
+}
+
+TEST(JobQueue, RunsInOrderWithinItsLimitAndQueuesAWaitingKeyOnce) {
+    const Tasks tasks;
+    const JobQueue queue(2);
+    std::latch release(1);
+    std::atomic<int> running = 0;
+    std::atomic<int> most = 0;
+    std::vector<std::string> order;
+    std::mutex order_mutex;
+    const auto job = [&](std::string name) {
+        return [&, name] {
+            most = std::max(most.load(), ++running);
+            release.wait();
+            const std::scoped_lock lock(order_mutex);
+            order.push_back(name);
+            --running;
+        };
+    };
+    for (const auto* name : {"a", "b", "c", "d"}) EXPECT_TRUE(queue.push(tasks, name, "job", job(name)));
+    EXPECT_FALSE(queue.push(tasks, "d", "job", job("again")));
+    while (running < 2) std::this_thread::yield();
+    EXPECT_EQ(queue.waiting(), 2);
+    release.count_down();
+    tasks.wait_until_idle();
+    EXPECT_EQ(most, 2);
+    EXPECT_THAT(order, testing::UnorderedElementsAre("a", "b", "c", "d"));
+    EXPECT_TRUE(queue.push(tasks, "d", "job", [] {}));
 }
 
 TEST(ParallelMap, KeepsOrderAndUsesExactlyItsLimit) {
