@@ -170,6 +170,18 @@ inline std::string directory(std::string_view directory_id) {
 
 // Signature
 
+/// A user's kept captures, sealed when the instance has a key.
+inline std::string signature_trace(std::string_view user_id) {
+    return make("signature:trace:", user_id);
+}
+inline std::string signature_writes(std::string_view user_id) {
+    return make("signature:writes:", user_id);
+}
+/// Taken around every change of a user's captures.
+inline std::string signature_lock(std::string_view user_id) {
+    return make("signature:lock:", user_id);
+}
+
 // Rooms
 
 /// A hash from the number of each room that has been seen to its name.
