@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <tuple>
 #include <utility>
 
 #include "core/signature/saturate.hpp"
@@ -81,25 +82,64 @@ Vec2 operator-(Vec2 a, Vec2 b) {
     return {a.x - b.x, a.y - b.y};
 }
 
-/// A pulse's velocity at the samples where it is not negligible, from `first` on; zero elsewhere.
+/// A pulse at the samples where it is not negligible, from `first` on; zero elsewhere. Its speed and progress are kept
+/// too, so that a trial that only turns the pulse costs no exponential.
 struct PulseSamples {
     std::size_t first = 0;
     std::vector<Vec2> values;
+    std::vector<double> speeds;
+    std::vector<double> progress;
+
+    void start_at(std::size_t index, std::size_t count) {
+        first = index;
+        values.resize(count);
+        speeds.resize(count);
+        progress.resize(count);
+    }
 };
 
+/// The velocity of a usable pulse at every sample of `samples`, from its speed and progress.
+void steer(const LognormalComponent& c, PulseSamples& samples) {
+    const double turn = c.theta_e - c.theta_s;
+    for (std::size_t i = 0; i < samples.values.size(); ++i) {
+        const double speed = samples.speeds[i];
+        const double direction = c.theta_s + (turn * samples.progress[i]);
+        samples.values[i] = speed == 0 ? Vec2{} : Vec2{speed * std::cos(direction), speed * std::sin(direction)};
+    }
+}
+
+/// The speed and progress of a usable pulse `u` after its onset, sharing the one exponential that both need: that of
+/// the speed is also that of the error function's approximation.
+std::pair<double, double> speed_and_progress(const LognormalComponent& c, double u) {
+    if (!std::isfinite(u) || u <= 0) return {0, 0};
+    const double deviation = std::log(u) - c.mu;
+    const double gaussian = std::exp(-(deviation * deviation) / (2 * c.sigma * c.sigma));
+    const double speed = c.d / (c.sigma * sqrt_two_pi * u) * gaussian;
+    if (speed == 0 || !std::isfinite(speed)) return {0, 0};
+    const double z = deviation / (c.sigma * std::numbers::sqrt2);
+    const double k = 1 / (1 + (0.3275911 * std::abs(z)));
+    const double polynomial =
+        k * (0.254829592 + (k * (-0.284496736 + (k * (1.421413741 + (k * (-1.453152027 + (k * 1.061405429))))))));
+    const double erf = 1 - (polynomial * gaussian);
+    return {speed, (1 + (z < 0 ? -erf : erf)) / 2};
+}
+
 void sample_pulse(const LognormalComponent& c, double t_start, double dt, std::size_t count, PulseSamples& samples) {
-    samples.values.clear();
-    samples.first = 0;
-    if (!is_usable(c)) return;
+    if (!is_usable(c)) {
+        samples.start_at(0, 0);
+        return;
+    }
     const double reach = negligible_sigmas * c.sigma;
     const double earliest = (c.t0 + std::exp(c.mu - reach) - t_start) / dt;
     const double latest = (c.t0 + std::exp(c.mu + reach) - t_start) / dt;
-    samples.first = saturating_cast<std::size_t>(std::floor(earliest) - 1, count);
-    const auto end = std::max(samples.first, saturating_cast<std::size_t>(std::ceil(latest) + 2, count));
-    samples.values.reserve(end - samples.first);
-    for (auto k = samples.first; k < end; ++k) {
-        samples.values.push_back(component_velocity(c, sample_time(t_start, dt, k)));
+    const auto first = saturating_cast<std::size_t>(std::floor(earliest) - 1, count);
+    const auto end = std::max(first, saturating_cast<std::size_t>(std::ceil(latest) + 2, count));
+    samples.start_at(first, end - first);
+    for (std::size_t i = 0; i < end - first; ++i) {
+        std::tie(samples.speeds[i], samples.progress[i]) =
+            speed_and_progress(c, sample_time(t_start, dt, first + i) - c.t0);
     }
+    steer(c, samples);
 }
 
 void add_to(std::vector<Vec2>& sum, const PulseSamples& samples, double sign) {
@@ -203,28 +243,29 @@ private:
 
     void trial_samples(const LognormalComponent& current, const PulseSamples& samples, const LognormalComponent& trial,
                        Parameter parameter, double step) {
-        if (parameter == Parameter::amplitude && current.d != 0) {
-            scaled(samples, trial.d / current.d);
-        } else if (parameter == Parameter::rotation) {
-            rotated(samples, 0.08 * step);
-        } else {
-            sample_pulse(trial, t_start_, dt_, velocities_.size(), trial_);
+        switch (parameter) {
+            case Parameter::amplitude: scaled(samples, trial.d / current.d); break;
+            case Parameter::rotation: rotated(samples, 0.08 * step); break;
+            case Parameter::turn:
+                trial_ = samples;
+                steer(trial, trial_);
+                break;
+            default: sample_pulse(trial, t_start_, dt_, velocities_.size(), trial_);
         }
     }
 
     void scaled(const PulseSamples& samples, double factor) {
-        trial_.first = samples.first;
-        trial_.values.resize(samples.values.size());
+        trial_ = samples;
         for (std::size_t i = 0; i < samples.values.size(); ++i) {
             trial_.values[i] = {samples.values[i].x * factor, samples.values[i].y * factor};
+            trial_.speeds[i] = samples.speeds[i] * factor;
         }
     }
 
     void rotated(const PulseSamples& samples, double angle) {
         const double cos = std::cos(angle);
         const double sin = std::sin(angle);
-        trial_.first = samples.first;
-        trial_.values.resize(samples.values.size());
+        trial_ = samples;
         for (std::size_t i = 0; i < samples.values.size(); ++i) {
             const auto v = samples.values[i];
             trial_.values[i] = {(v.x * cos) - (v.y * sin), (v.x * sin) + (v.y * cos)};

@@ -40,6 +40,52 @@ std::uint32_t image_side(double pixels, std::uint32_t limit) {
     return saturating_cast(rounded, limit);
 }
 
+struct Point {
+    double x = 0;
+    double y = 0;
+};
+
+/// Where the row of pixel centres at height `cy` crosses the points within `reach` of the segment from `a` along
+/// `d`: a capsule, whose crossing is one span of x. The span is empty, with `first` above `last`, when they do not
+/// meet.
+std::pair<double, double> row_band(Point a, Point d, double cy, double reach) {
+    double first = std::numeric_limits<double>::infinity();
+    double last = -std::numeric_limits<double>::infinity();
+    const auto widen = [&](double low, double high) {
+        if (low > high) return;
+        first = std::min(first, low);
+        last = std::max(last, high);
+    };
+    for (const Point end : {a, Point{a.x + d.x, a.y + d.y}}) {
+        const double rise = cy - end.y;
+        if (std::abs(rise) <= reach) {
+            const double half = std::sqrt((reach * reach) - (rise * rise));
+            widen(end.x - half, end.x + half);
+        }
+    }
+    const double length = std::hypot(d.x, d.y);
+    if (length > 0) {
+        // Between the ends: along the segment from 0 to its length, and across it within the reach, both linear in x.
+        const double rise = cy - a.y;
+        double low = -std::numeric_limits<double>::infinity();
+        double high = std::numeric_limits<double>::infinity();
+        const auto within = [&](double slope, double offset, double from, double to) {
+            if (slope == 0) {
+                if (offset < from || offset > to) low = std::numeric_limits<double>::infinity();
+                return;
+            }
+            const double one = a.x + ((from - offset) / slope);
+            const double other = a.x + ((to - offset) / slope);
+            low = std::max(low, std::min(one, other));
+            high = std::min(high, std::max(one, other));
+        };
+        within(d.x / length, rise * d.y / length, 0, length);
+        within(-d.y / length, rise * d.x / length, -reach, reach);
+        widen(low, high);
+    }
+    return {first, last};
+}
+
 /// The speed of a segment, when it has one.
 std::optional<double> segment_speed(const SignaturePoint& a, const SignaturePoint& b) {
     const double dt = b.t - a.t;
@@ -106,8 +152,13 @@ public:
         const double dx = bx - ax;
         const double dy = by - ay;
         const double length_squared = (dx * dx) + (dy * dy);
+        // Beyond half the pen and half a pixel nothing is inked; a pixel more keeps rounding on the safe side.
+        const double reach = half_width + 1.5;
         for (auto y = y_begin; y < y_end; ++y) {
-            for (auto x = x_begin; x < x_end; ++x) {
+            const auto [first, last] = row_band({ax, ay}, {dx, dy}, static_cast<double>(y) + 0.5, reach);
+            const auto row_begin = std::max(x_begin, saturating_cast<std::size_t>(std::floor(first - 0.5) - 1, x_end));
+            const auto row_end = std::min(x_end, saturating_cast<std::size_t>(std::ceil(last - 0.5) + 2, x_end));
+            for (auto x = row_begin; x < row_end; ++x) {
                 const double cx = static_cast<double>(x) + 0.5;
                 const double cy = static_cast<double>(y) + 0.5;
                 const double t = length_squared > 0 ? unit((((cx - ax) * dx) + ((cy - ay) * dy)) / length_squared) : 0;

@@ -140,6 +140,43 @@ TEST(GestureRaster, FramesTheGestureAndInksOnlyItsSegments) {
               rasterize_gesture(flat, {.grain_cell = 1}).value().pixels);
 }
 
+// The rasteriser visits only the band of pixels around each segment; every pixel of the image, taken in turn, must
+// agree with it.
+TEST(GestureRaster, InksEveryPixelWithinThePenOfASegmentAndNoOther) {
+    SignatureCapture zigzag{.strokes = {{}}};
+    for (int i = 0; i < 12; ++i) {
+        zigzag.strokes[0].points.push_back({.x = 37.0 * i, .y = i % 2 == 0 ? 0 : 250 - (7.0 * i), .t = 10.0 * i});
+    }
+    const RasterStyle plain{.stroke_width = 0.02, .speed_shading = 0, .grain = 0, .width_jitter = 0, .size = 300};
+    const auto image = rasterize_gesture(zigzag, plain).value();
+
+    const double extent = 37 * 11;
+    const double margin = 0.06 * extent;
+    const double scale = 300 / (extent + (2 * margin));
+    const double half_width = extent * 0.02 * scale * 0.5;
+    const auto pixel_of = [&](const SignaturePoint& p) {
+        return std::pair{(p.x + margin) * scale, (p.y + margin) * scale};
+    };
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            double nearest = INFINITY;
+            const auto& points = zigzag.strokes[0].points;
+            for (std::size_t j = 0; j + 1 < points.size(); ++j) {
+                const auto [ax, ay] = pixel_of(points[j]);
+                const auto [bx, by] = pixel_of(points[j + 1]);
+                const double cx = x + 0.5 - ax;
+                const double cy = y + 0.5 - ay;
+                const double t = std::clamp(
+                    ((cx * (bx - ax)) + (cy * (by - ay))) / (((bx - ax) * (bx - ax)) + ((by - ay) * (by - ay))), 0.0,
+                    1.0);
+                nearest = std::min(nearest, std::hypot(cx - (t * (bx - ax)), cy - (t * (by - ay))));
+            }
+            const auto expected = std::lround(std::clamp(half_width + 0.5 - nearest, 0.0, 1.0) * 255);
+            ASSERT_EQ(image.pixels[(y * image.width) + x], expected) << x << ", " << y;
+        }
+    }
+}
+
 TEST(GestureSvg, DrawsThePointsAndTheirSpeed) {
     const std::string empty =
         R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1 1" role="img" aria-label="Aucun tracé enregistré"></svg>)";

@@ -1,0 +1,53 @@
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "comparison.hpp"
+#include "core/signature/gesture_model.hpp"
+#include "core/signature/lognormal.hpp"
+#include "support/pulse_gestures.hpp"
+
+namespace kova::bench {
+namespace {
+
+using signature::LognormalComponent;
+
+/// A stroke drawn by known pulses, and a first guess of them a little off, as the extraction leaves them.
+struct RefinementInput {
+    signature::StrokeKinematics stroke;
+    std::vector<LognormalComponent> guess;
+};
+
+RefinementInput refinement_input(int pulses, double spacing_s) {
+    const auto capture = signature::pulse_signature(pulses, spacing_s);
+    RefinementInput input{.stroke = *signature::stroke_kinematics(capture.strokes[0].points, signature::sample_period),
+                          .guess = signature::looping_pulses(pulses, spacing_s)};
+    for (auto& pulse : input.guess) {
+        pulse.d *= 0.9;
+        pulse.t0 += 0.004;
+        pulse.sigma *= 1.08;
+        pulse.theta_e += 0.1;
+    }
+    return input;
+}
+
+template <auto refine>
+void refinement(benchmark::State& state) {
+    const auto input = refinement_input(static_cast<int>(state.range(0)), static_cast<double>(state.range(1)) / 1000);
+    for ([[maybe_unused]] auto round : state) {
+        auto components = input.guess;
+        refine(components, input.stroke.velocities, input.stroke.t_start, input.stroke.dt);
+        benchmark::DoNotOptimize(components.data());
+    }
+}
+
+// A 2.5 s gesture of 16 pulses, and an 8 s one of 23.
+BENCHMARK(refinement<signature::refine_components>)->Name("refine")->Args({16, 145})->Args({23, 330});
+BENCHMARK(refinement<signature::refine_components_directly>)->Name("refine_plainly")->Args({16, 145})->Args({23, 330});
+
+const bool short_compared =
+    compare({"Refining 16 pulses over 2.5 s", "refine/16/145", "refine_plainly/16/145", 1.0 / 4});
+const bool long_compared = compare({"Refining 23 pulses over 8 s", "refine/23/330", "refine_plainly/23/330", 1.0 / 10});
+
+}  // namespace
+}  // namespace kova::bench
