@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "comparison.hpp"
+#include "core/signature/deal.hpp"
 #include "core/signature/gesture_model.hpp"
 #include "core/signature/lognormal.hpp"
 #include "support/pulse_gestures.hpp"
@@ -48,6 +49,20 @@ BENCHMARK(refinement<signature::refine_components_directly>)->Name("refine_plain
 const bool short_compared =
     compare({"Refining 16 pulses over 2.5 s", "refine/16/145", "refine_plainly/16/145", 1.0 / 4});
 const bool long_compared = compare({"Refining 23 pulses over 8 s", "refine/23/330", "refine_plainly/23/330", 1.0 / 10});
+
+/// Five captures modelled and 28 slots drawn, on one thread or on all.
+void sign_week_pictures(benchmark::State& state) {
+    std::vector<SignatureCapture> captures;
+    for (int i = 0; i < 5; ++i) captures.push_back(signature::pulse_signature(8, 0.13 + (0.01 * i)));
+    const auto threads = state.range(0) == 0 ? core_count() : static_cast<std::size_t>(state.range(0));
+    for ([[maybe_unused]] auto round : state) {
+        benchmark::DoNotOptimize(signature::draw_signatures(captures, "42", "20260309", 28, threads).value());
+    }
+}
+BENCHMARK(sign_week_pictures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const bool week_compared = compare({"Drawing a week of 28 slots from 5 captures, on every core",
+                                    "sign_week_pictures/0/real_time", "sign_week_pictures/1/real_time", 1.0 / 3});
 
 }  // namespace
 }  // namespace kova::bench
