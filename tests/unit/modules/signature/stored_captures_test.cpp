@@ -1,6 +1,8 @@
 #include "modules/signature/stored_captures.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,23 @@ TEST_F(StoredCaptures, StillReadWhatAPreviousKeySealedAndSealItAfresh) {
     EXPECT_TRUE(locked.captures.empty());
     EXPECT_EQ(store_captures(app, "42", locked).error(), StoreRefusal::no_key);
     EXPECT_EQ(held(), envelope);
+}
+
+// A read's write-back could otherwise put back what a save or an erase had just replaced.
+TEST_F(StoredCaptures, ChangeInTurns) {
+    put(json::write(CaptureList{{stored(1, now)}}));
+    std::optional<CaptureBook> read;
+    auto turn = hold_captures(app, "42");
+    ASSERT_TRUE(turn);
+    std::jthread reader([&] { read = read_stored_captures(app, "42"); });
+    ASSERT_TRUE(store_captures(app, "42", {.captures = {stored(1, now), stored(2, now)}}));
+    app.cache.del(key);
+    EXPECT_FALSE(read);
+    turn.reset();
+    reader.join();
+    // Its turn came after the erase, so it found nothing, and wrote nothing back.
+    EXPECT_EQ(read.value().captures.size(), 0U);
+    EXPECT_FALSE(app.cache.exists(key));
 }
 
 TEST_F(StoredCaptures, NeverOpenAnotherUsersEnvelope) {
