@@ -87,8 +87,15 @@ AddOutcome add_capture(std::vector<StoredCapture>& captures, StoredCapture captu
         return AddOutcome::accepted;
     }
     if (captures.size() >= max_captures) return AddOutcome::too_many;
-    captures.push_back(std::move(capture));
-    order_captures(captures);
+    // In behind the last capture that orders before it, leaving the others as they are.
+    auto place = captures.end();
+    while (place != captures.begin()) {
+        const auto& previous = *std::prev(place);
+        const auto previous_digest = gesture_digest(previous.capture);
+        if (std::tie(capture.captured_at, digest) >= std::tie(previous.captured_at, previous_digest)) break;
+        --place;
+    }
+    captures.insert(place, std::move(capture));
     return AddOutcome::accepted;
 }
 
