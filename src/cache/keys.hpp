@@ -259,6 +259,18 @@ inline std::string sheet_units(std::string_view campus, std::string_view taf) {
 
 // Signature
 
+/// A user's kept captures, sealed when the instance has a key.
+inline std::string signature_trace(std::string_view user_id) {
+    return make("signature:trace:", user_id);
+}
+inline std::string signature_writes(std::string_view user_id) {
+    return make("signature:writes:", user_id);
+}
+/// Taken around every change of a user's captures.
+inline std::string signature_lock(std::string_view user_id) {
+    return make("signature:lock:", user_id);
+}
+
 // Rooms
 
 /// A hash from the number of each room that has been seen to its name.

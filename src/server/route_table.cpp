@@ -14,10 +14,17 @@
 #include "routes/session.hpp"
 #include "routes/sign_in.hpp"
 #include "routes/signal_outbox.hpp"
+#include "routes/signature.hpp"
 #include "routes/stats.hpp"
 #include "routes/sync.hpp"
 
 namespace kova::server {
+namespace {
+
+// A capture holds at most 8,000 points.
+constexpr std::size_t signature_body_limit = std::size_t{1} << 20;
+
+}  // namespace
 
 std::vector<Route> route_table() {
     using namespace routes;
@@ -77,6 +84,9 @@ std::vector<Route> route_table() {
         {"GET", "/api/emargement/{key}", emargement_sheet},
 
         // Signature
+        {http::any_method, "/signature", signature_page},
+        {http::any_method, "/api/signature", signature_api, signature_body_limit},
+        {http::any_method, "/api/signature/{id}", delete_capture},
 
         // Rooms
         {"GET", "/carte", carte_page},
