@@ -181,6 +181,33 @@ constexpr std::string_view room_registry = "rooms:registry";
 
 // Course sheets
 
+inline std::string fiche(std::string_view id) {
+    return make("fiche:", id);
+}
+/// The id of the sheet stored with this content.
+inline std::string fiche_by_digest(std::string_view sha256) {
+    return make("fiche:sha256:", sha256);
+}
+/// Held while one request stores or removes the file of this content.
+inline std::string fiche_file_lock(std::string_view sha256) {
+    return make("lock:fiche:", sha256);
+}
+inline std::string unit_fiches(std::string_view ue_code) {
+    return make("fiches:ue:", ue_code);
+}
+inline std::string user_fiches(std::string_view user_id) {
+    return make("fiches:user:", user_id);
+}
+inline std::string fiche_uploads(std::string_view user_id) {
+    return make("rl:fiche:", user_id);
+}
+inline std::string fiche_flag(std::string_view id, std::string_view user_id) {
+    return make("fiche:flag:", id, user_id);
+}
+inline std::string fiche_flags(std::string_view id) {
+    return make("fiche:flags:", id);
+}
+
 // Pairing
 
 // Other programs

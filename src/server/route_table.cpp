@@ -4,6 +4,7 @@
 #include "routes/agenda.hpp"
 #include "routes/calendar_export.hpp"
 #include "routes/feeds.hpp"
+#include "routes/fiches.hpp"
 #include "routes/home_pages.hpp"
 #include "routes/moodle.hpp"
 #include "routes/session.hpp"
@@ -63,6 +64,11 @@ std::vector<Route> route_table() {
 
         // Moodle, catalogue and course sheets
         {"GET", "/api/moodle/courses", moodle_courses},
+        {"GET", "/api/fiches/ue/{code}", list_fiches},
+        {"POST", "/api/fiches/ue/{code}", upload_fiche},
+        {"GET", "/api/fiches/{id}", download_fiche},
+        {"DELETE", "/api/fiches/{id}", delete_fiche},
+        {"POST", "/api/fiches/{id}/flag", flag_fiche},
 
         // Pairing
 
