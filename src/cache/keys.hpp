@@ -179,6 +179,16 @@ constexpr std::string_view room_registry = "rooms:registry";
 
 // Associations
 
+/// Under "assos:" rather than "asso:", where they were once meant to be: keep them where the stored ones are.
+inline std::string asso(std::string_view slug) {
+    return make("assos:", slug);
+}
+/// The slugs of every association. No slug may be "all".
+constexpr std::string_view asso_index = "assos:all";
+inline std::string asso_events(std::string_view slug) {
+    return make("asso:cache:", slug);
+}
+
 // Course sheets
 
 inline std::string fiche(std::string_view id) {

@@ -1,7 +1,9 @@
 #include "server/route_table.hpp"
 
 #include "platform/http/router.hpp"
+#include "routes/admin.hpp"
 #include "routes/agenda.hpp"
+#include "routes/assos.hpp"
 #include "routes/calendar_export.hpp"
 #include "routes/feeds.hpp"
 #include "routes/fiches.hpp"
@@ -28,6 +30,7 @@ std::vector<Route> route_table() {
         // Pages
         {"GET", "/", login_page},
         {"GET", "/planning", planning_page},
+        {"GET", "/admin", admin_page},
         {"GET", "/sw.js", service_worker},
 
         // Timetable
@@ -61,9 +64,14 @@ std::vector<Route> route_table() {
         // Statistics
 
         // Associations
+        {"GET", "/api/assos", asso_list},
+        {"GET", "/api/assos/events", asso_events},
+        {"POST", "/api/admin/assos", admin_save_asso},
+        {"DELETE", "/api/admin/assos/{slug}", admin_delete_asso},
 
         // Moodle, catalogue and course sheets
         {"GET", "/api/moodle/courses", moodle_courses},
+        {"POST", "/api/admin/catalog", admin_seed_catalog},
         {"GET", "/api/fiches/ue/{code}", list_fiches},
         {"POST", "/api/fiches/ue/{code}", upload_fiche},
         {"GET", "/api/fiches/{id}", download_fiche},
