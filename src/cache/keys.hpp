@@ -220,6 +220,18 @@ inline std::string fiche_flags(std::string_view id) {
 
 // Pairing
 
+/// "pending", then the id of the session that a phone made for the browser showing `token`.
+inline std::string pairing(std::string_view token) {
+    return make("pair:", token);
+}
+/// Taken by the one phone that may pair with `token`, and by the one poll that may hand its session over.
+inline std::string pairing_phone(std::string_view token) {
+    return make("pair:phone:", token);
+}
+inline std::string pairing_poll(std::string_view token) {
+    return make("pair:poll:", token);
+}
+
 // Other programs
 
 constexpr std::string_view signal_outbox = "signal:outbox";

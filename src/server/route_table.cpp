@@ -9,6 +9,7 @@
 #include "routes/fiches.hpp"
 #include "routes/home_pages.hpp"
 #include "routes/moodle.hpp"
+#include "routes/pairing.hpp"
 #include "routes/session.hpp"
 #include "routes/sign_in.hpp"
 #include "routes/signal_outbox.hpp"
@@ -79,8 +80,11 @@ std::vector<Route> route_table() {
         {"POST", "/api/fiches/{id}/flag", flag_fiche},
 
         // Pairing
+        {"GET", "/pair", pair_page},
+        {"GET", "/api/pair/poll", pair_poll},
 
         // Phone
+        {"POST", "/api/mobile/pair", mobile_pair},
 
         // Other programs
         {"POST", "/api/internal/signal-outbox", signal_outbox},

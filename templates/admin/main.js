@@ -48,13 +48,9 @@ function row(asso) {
   return element(
     'div.asso-row',
     { title: asso.ical_url },
-    dot,
-    element('span.asso-name', asso.name),
-    element('span.asso-slug', asso.slug),
+    element('div.asso-title', dot, element('span.asso-name', asso.name), element('span.asso-slug', asso.slug)),
     element('span.asso-url', asso.ical_url),
-    state,
-    editButton,
-    deleteButton,
+    element('div.asso-actions', state, editButton, deleteButton),
   );
 }
 

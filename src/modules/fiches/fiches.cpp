@@ -1,7 +1,6 @@
 #include "modules/fiches/fiches.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <system_error>
 
@@ -35,15 +34,6 @@ bool is_hex_digest(std::string_view text) {
 bool lies_within(const fs::path& root, const fs::path& path) {
     const auto [root_end, _] = std::ranges::mismatch(root, path);
     return root_end == root.end();
-}
-
-/// A counter's text, read strictly; 0 for anything else.
-std::uint64_t flag_count(std::optional<std::string_view> stored) {
-    std::string_view digits = stored.value_or("");
-    if (digits.starts_with('+')) digits.remove_prefix(1);
-    std::uint64_t count = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
-    return !digits.empty() && error == std::errc() && end == digits.data() + digits.size() ? count : 0;
 }
 
 std::expected<void, StoreFailure> write_file(const fs::path& path, std::string_view bytes) {
@@ -151,7 +141,8 @@ std::vector<FicheListEntry> fiches_for_ue(const Cache& cache, std::string_view u
     for (const std::string& id : cache.zrevrange(keys::unit_fiches(ue_code))) {
         const auto fiche = load_fiche(cache, id);
         if (!fiche) continue;
-        const std::uint64_t flags = flag_count(cache.get(keys::fiche_flags(id)));
+        const std::uint64_t flags =
+            text::parse<std::uint64_t>(cache.get(keys::fiche_flags(id)).value_or("")).value_or(0);
         const bool mine = fiche->uploader_id == user_id;
         if (flags >= hiding_flags && !mine) continue;
         listed.push_back({.id = fiche->id,
