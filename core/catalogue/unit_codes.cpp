@@ -43,6 +43,15 @@ bool is_valid_ue_code(std::string_view code) {
     return with_digits_of_any_script.find(code).has_value();
 }
 
+std::optional<std::string> parse_ue_code(std::string_view typed) {
+    constexpr std::size_t max_size = 32;
+    std::string code = text::upper(text::trim(typed));
+    const bool valid = !code.empty() && code.size() <= max_size && std::ranges::all_of(code, [](unsigned char c) {
+        return text::is_ascii_upper(c) || text::is_ascii_digit(c) || c == '-' || c == '_';
+    });
+    return valid ? std::optional(std::move(code)) : std::nullopt;
+}
+
 CodeSet known_ue_codes(std::span<const UeListEntry> catalogue) {
     CodeSet known;
     for (const UeListEntry& entry : catalogue) {

@@ -17,6 +17,8 @@ using CodeSet = std::set<std::string, std::less<>>;
 
 /// Whether `code` has the shape of a course-unit code.
 [[nodiscard]] bool is_valid_ue_code(std::string_view code);
+/// A code as a student types it, trimmed and in upper case: 1 to 32 ASCII letters, digits, "-" and "_".
+[[nodiscard]] std::optional<std::string> parse_ue_code(std::string_view typed);
 /// The valid codes of `catalogue`.
 [[nodiscard]] CodeSet known_ue_codes(std::span<const UeListEntry> catalogue);
 

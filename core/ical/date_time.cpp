@@ -1,8 +1,39 @@
 #include "core/ical/date_time.hpp"
 
+#include <charconv>
+#include <chrono>
+
 #include "platform/text.hpp"
+#include "platform/time.hpp"
 
 namespace kova::ical {
+namespace {
+
+/// The number that two digits at `at` write; there must be two characters there.
+std::optional<int> two_digits(std::string_view value, std::size_t at) {
+    int number = 0;
+    const auto [end, error] = std::from_chars(value.data() + at, value.data() + at + 2, number);
+    return error == std::errc() && end == value.data() + at + 2 ? std::optional(number) : std::nullopt;
+}
+
+}  // namespace
+
+std::string utc_to_paris(std::string_view value) {
+    constexpr std::size_t utc_value_bytes = 16;
+    if (value.size() != utc_value_bytes || value[8] != 'T' || value.back() != 'Z' ||
+        !text::is_digits(value.substr(9, 6))) {
+        return std::string(value);
+    }
+    const auto day = parse_date_key(value.substr(0, 8));
+    const auto hours = two_digits(value, 9);
+    const auto minutes = two_digits(value, 11);
+    const auto seconds = two_digits(value, 13);
+    if (!day || !hours || !minutes || !seconds) return std::string(value);
+
+    const auto moment = std::chrono::sys_days(day->time_since_epoch()) + std::chrono::hours(*hours) +
+                        std::chrono::minutes(*minutes) + std::chrono::seconds(*seconds);
+    return format_time(in_paris(moment), "%Y%m%dT%H%M%S");
+}
 
 std::optional<std::string> ics_time_of(std::string_view value) {
     const auto halves = text::split_once(value, "T");

@@ -15,6 +15,9 @@ namespace kova::ical {
     return value.substr(0, mark);
 }
 
+/// A time in UTC, "20250113T071500Z", as a clock in Paris shows it, "20250113T081500". Any other value is given back.
+[[nodiscard]] std::string utc_to_paris(std::string_view value);
+
 /// "08:15:00". Empty unless the value gives at least hours and minutes.
 [[nodiscard]] std::optional<std::string> ics_time_of(std::string_view value);
 

@@ -140,6 +140,9 @@ FeedEvents parse_feed_events(std::string_view calendar) {
 
 std::optional<AssoEvent> asso_event_from_ics(const Asso& asso, IcsReaderEvent event) {
     constexpr std::size_t all_day_value_bytes = 8;
+    // The timetable shows Paris times, and calendars write many of theirs in UTC.
+    event.dtstart = utc_to_paris(event.dtstart);
+    event.dtend = utc_to_paris(event.dtend);
     const auto day = ics_date_of(event.dtstart);
     if (day ? day->empty() : event.dtstart.size() != all_day_value_bytes) return std::nullopt;
     return AssoEvent{.asso_slug = asso.slug,

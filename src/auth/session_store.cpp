@@ -47,6 +47,14 @@ std::chrono::seconds create_session(const AppState& app, std::string_view id, co
     return lifetime;
 }
 
+std::optional<std::chrono::seconds> try_create_session(const AppState& app, std::string_view id,
+                                                       const UserSession& session) {
+    const auto lifetime = std::max(remaining_session_ttl(app, session), 1s);
+    if (!app.cache.try_set(keys::session(id), json::write(session), lifetime)) return std::nullopt;
+    mirror_to_file(app, id);
+    return lifetime;
+}
+
 std::optional<UserSession> update_session(const AppState& app, std::string_view id,
                                           const std::function<void(UserSession&)>& change, SessionLifetime lifetime) {
     auto updated = update_in_cache(app, id, change, lifetime);

@@ -22,6 +22,9 @@ struct AppState;
 
 /// Stores a new session for its remaining lifetime, which is returned and is a second at least.
 std::chrono::seconds create_session(const AppState& app, std::string_view id, const UserSession& session);
+/// The same, for callers that must not report success when the store failed: then it is empty.
+[[nodiscard]] std::optional<std::chrono::seconds> try_create_session(const AppState& app, std::string_view id,
+                                                                     const UserSession& session);
 
 enum class SessionLifetime : std::uint8_t {
     keep,

@@ -298,9 +298,58 @@ inline std::string teacher_id(std::string_view teacher_key) {
 
 // Associations
 
+/// Under "assos:" rather than "asso:", where they were once meant to be: keep them where the stored ones are.
+inline std::string asso(std::string_view slug) {
+    return make("assos:", slug);
+}
+/// The slugs of every association. No slug may be "all".
+constexpr std::string_view asso_index = "assos:all";
+inline std::string asso_events(std::string_view slug) {
+    return make("asso:cache:", slug);
+}
+
 // Course sheets
 
+inline std::string fiche(std::string_view id) {
+    return make("fiche:", id);
+}
+/// The id of the sheet stored with this content.
+inline std::string fiche_by_digest(std::string_view sha256) {
+    return make("fiche:sha256:", sha256);
+}
+/// Held while one request stores or removes the file of this content.
+inline std::string fiche_file_lock(std::string_view sha256) {
+    return make("lock:fiche:", sha256);
+}
+inline std::string unit_fiches(std::string_view ue_code) {
+    return make("fiches:ue:", ue_code);
+}
+inline std::string user_fiches(std::string_view user_id) {
+    return make("fiches:user:", user_id);
+}
+inline std::string fiche_uploads(std::string_view user_id) {
+    return make("rl:fiche:", user_id);
+}
+inline std::string fiche_flag(std::string_view id, std::string_view user_id) {
+    return make("fiche:flag:", id, user_id);
+}
+inline std::string fiche_flags(std::string_view id) {
+    return make("fiche:flags:", id);
+}
+
 // Pairing
+
+/// "pending", then the id of the session that a phone made for the browser showing `token`.
+inline std::string pairing(std::string_view token) {
+    return make("pair:", token);
+}
+/// Taken by the one phone that may pair with `token`, and by the one poll that may hand its session over.
+inline std::string pairing_phone(std::string_view token) {
+    return make("pair:phone:", token);
+}
+inline std::string pairing_poll(std::string_view token) {
+    return make("pair:poll:", token);
+}
 
 // Other programs
 

@@ -1,14 +1,18 @@
 #include "server/route_table.hpp"
 
 #include "platform/http/router.hpp"
+#include "routes/admin.hpp"
 #include "routes/agenda.hpp"
 #include "routes/annuaire.hpp"
+#include "routes/assos.hpp"
 #include "routes/calendar_export.hpp"
 #include "routes/emargement.hpp"
 #include "routes/feeds.hpp"
+#include "routes/fiches.hpp"
 #include "routes/grades.hpp"
 #include "routes/home_pages.hpp"
 #include "routes/moodle.hpp"
+#include "routes/pairing.hpp"
 #include "routes/profile.hpp"
 #include "routes/rooms.hpp"
 #include "routes/session.hpp"
@@ -41,6 +45,7 @@ std::vector<Route> route_table() {
         // Pages
         {"GET", "/", login_page},
         {"GET", "/planning", planning_page},
+        {"GET", "/admin", admin_page},
         {"GET", "/sw.js", service_worker},
 
         // Timetable
@@ -103,15 +108,28 @@ std::vector<Route> route_table() {
         {"GET", "/api/mobile/stats", mobile_stats},
 
         // Associations
+        {"GET", "/api/assos", asso_list},
+        {"GET", "/api/assos/events", asso_events},
+        {"POST", "/api/admin/assos", admin_save_asso},
+        {"DELETE", "/api/admin/assos/{slug}", admin_delete_asso},
 
         // Moodle, catalogue and course sheets
         {"GET", "/api/moodle/courses", moodle_courses},
+        {"POST", "/api/admin/catalog", admin_seed_catalog},
+        {"GET", "/api/fiches/ue/{code}", list_fiches},
+        {"POST", "/api/fiches/ue/{code}", upload_fiche},
+        {"GET", "/api/fiches/{id}", download_fiche},
+        {"DELETE", "/api/fiches/{id}", delete_fiche},
+        {"POST", "/api/fiches/{id}/flag", flag_fiche},
 
         // Pairing
+        {"GET", "/pair", pair_page},
+        {"GET", "/api/pair/poll", pair_poll},
 
         // Phone
         {"GET", "/api/mobile/annuaire", mobile_annuaire},
         {"GET", "/api/mobile/annuaire/photo/{id_objet}", mobile_annuaire_photo},
+        {"POST", "/api/mobile/pair", mobile_pair},
 
         // Other programs
         {"POST", "/api/internal/signal-outbox", signal_outbox},

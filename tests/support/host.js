@@ -22,6 +22,7 @@ export async function stopCleanly(program) {
 /** A running kova-host. */
 class Host {
   #program;
+  #killed = false;
 
   constructor(program, { url, local_token: localToken }, dataDir) {
     this.#program = program;
@@ -48,8 +49,14 @@ class Host {
     return this.student().signIn(login);
   }
 
-  stop() {
-    return stopCleanly(this.#program);
+  /** Ends it at once, as a power cut would. Its later `stop` has nothing to do. */
+  async kill() {
+    this.#killed = true;
+    await this.#program.stop('SIGKILL');
+  }
+
+  async stop() {
+    if (!this.#killed) await stopCleanly(this.#program);
   }
 }
 

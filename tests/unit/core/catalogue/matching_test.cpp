@@ -18,6 +18,17 @@ TEST(UnitCodes, OnlyWellShapedCodesAreKnown) {
     EXPECT_THAT(known_ue_codes(catalogue), ElementsAre("INF110", "INNOVA22"));
 }
 
+TEST(UnitCodes, TypedCodesAreTrimmedAndUpperCased) {
+    const std::pair<std::string, std::optional<std::string>> typed[] = {{" ab-12 ", "AB-12"},
+                                                                        {"x_1", "X_1"},
+                                                                        {std::string(32, 'a'), std::string(32, 'A')},
+                                                                        {std::string(33, 'a'), std::nullopt},
+                                                                        {"AB.12", std::nullopt},
+                                                                        {"  ", std::nullopt},
+                                                                        {"é1", std::nullopt}};
+    for (const auto& [code, parsed] : typed) EXPECT_EQ(parse_ue_code(code), parsed) << code;
+}
+
 TEST(UnitCodes, TheFirstKnownCodeOfATextWins) {
     const CodeSet known{"INF110", "INF113", "AB10"};
     const Case phrases[] = {{"TD INF\u00a0110", "INF110"},

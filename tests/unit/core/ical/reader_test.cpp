@@ -91,5 +91,22 @@ TEST(IcsReader, AnAssociationsEventNeedsADay) {
     EXPECT_FALSE(starting("T200000"));
 }
 
+TEST(IcsReader, AnAssociationsUtcTimesAreShownInParis) {
+    const std::pair<std::string_view, std::string> values[] = {
+        {"20250113T071500Z", "20250113T081500"},  // winter, one hour ahead
+        {"20250713T071500Z", "20250713T091500"},  // summer, two
+        {"20251231T233000Z", "20260101T003000"},  // into the next day and year
+        {"20250330T010000Z", "20250330T030000"},  // the clocks go forward
+        {"20250113T071500", "20250113T071500"},   {"20250113T0715Z", "20250113T0715Z"},
+        {"20250113T-71500Z", "20250113T-71500Z"}, {"20251313T071500Z", "20251313T071500Z"},
+    };
+    for (const auto& [value, paris] : values) EXPECT_EQ(utc_to_paris(value), paris) << value;
+
+    const Asso asso{.slug = "bde", .name = "BDE", .color = "#112233"};
+    const auto event = asso_event_from_ics(asso, {"u", "Gala", "", "20251231T230000Z", "20260101T010000Z", "", ""});
+    EXPECT_THAT(event.value(), AllOf(Field(&AssoEvent::date, "20260101"), Field(&AssoEvent::start, "00:00:00"),
+                                     Field(&AssoEvent::end, "02:00:00")));
+}
+
 }  // namespace
 }  // namespace kova::ical
