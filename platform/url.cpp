@@ -154,8 +154,15 @@ std::expected<Url, std::string> Url::web(const std::string& scheme, std::string_
     const std::string_view rest = text::trim_start(address.substr(scheme.size() + 1), "/");
     CurlUrl parts;
     if (const auto code = parts.read(fmt::format("{}://{}", scheme, rest))) return std::unexpected(reason_for(code));
-    auto host = normal_host(parts.part(CURLUPART_HOST));
+    const std::string written_host = parts.part(CURLUPART_HOST);
+    auto host = normal_host(written_host);
     if (!host) return std::unexpected(host.error());
+    // ICU maps a few letters to ASCII signs, U+037E to ";" for one, which libcurl refuses once the name is written out.
+    if (!text::is_ascii(written_host)) {
+        if (const auto code = CurlUrl().read(fmt::format("{}://{}/", scheme, *host))) {
+            return std::unexpected(reason_for(code));
+        }
+    }
 
     Url url;
     url.scheme_ = scheme;

@@ -30,6 +30,7 @@ TEST(Url, IsNormalisedOrRefusedAsInABrowser) {
         {"https://host:99999/", "invalid port number"},
         {"https://1.2.3.4.5/", "invalid IPv4 address"},
         {"https://a／b.example/", "invalid domain character"},
+        {"https://a\u037Eb.example/", "invalid domain character"},
     };
     for (auto [written, read] : cases) EXPECT_EQ(text_or_reason(Url::parse(written)), read) << written;
     EXPECT_EQ(Url::parse("https://cas.example:x@evil.example")->origin(), "https://evil.example");
