@@ -44,8 +44,9 @@ std::optional<std::string> header_parameter(std::string_view value, std::string_
         const auto separator = rest.find(';');
         if (separator == std::string_view::npos) return std::nullopt;
         rest = text::trim_start(rest.substr(separator + 1), " \t");
-        const auto equals = rest.find('=');
-        if (equals == std::string_view::npos) return std::nullopt;
+        // A parameter without a value is skipped.
+        const auto equals = rest.substr(0, rest.find(';')).find('=');
+        if (equals == std::string_view::npos) continue;
         const bool wanted = text::equals_ignoring_ascii_case(text::trim(rest.substr(0, equals), " \t"), name);
         rest = text::trim_start(rest.substr(equals + 1), " \t");
         if (rest.starts_with('"')) {

@@ -1,7 +1,5 @@
 #include "routes/assos.hpp"
 
-#include <chrono>
-
 #include "modules/assos/assos.hpp"
 
 namespace kova::routes {
@@ -23,8 +21,7 @@ Response admin_save_asso(const AppState& app, Request& request) {
     if (!user) return Status::unauthorized;
     if (!app.config.is_admin(user->session->user_id)) return Status::forbidden;
 
-    const auto now = std::chrono::floor<std::chrono::seconds>(app.clock.now()).time_since_epoch().count();
-    const auto saved = assos::save_asso(app.cache, *body, user->session->user_id, now);
+    const auto saved = assos::save_asso(app.cache, *body, user->session->user_id, app.clock.unix_seconds());
     return saved ? json_answer(*saved) : text_answer(Status::bad_request, saved.error());
 }
 

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <variant>
 
 #include <fmt/core.h>
 
@@ -55,17 +54,17 @@ std::string decode_text_part(const http::FormPart& part) {
     return text::from_charset(std::string(bytes), charset);
 }
 
-std::variant<Upload, Response> read_upload(std::string_view body, std::string_view boundary) {
+Extracted<Upload> read_upload(std::string_view body, std::string_view boundary) {
     Upload upload;
     http::MultipartReader reader(body, boundary);
     while (true) {
         auto part = reader.next();
-        if (!part) return unreadable_part("multipart");
+        if (!part) return std::unexpected(unreadable_part("multipart"));
         if (!*part) return upload;
         if ((*part)->name == "file") {
-            if (!(*part)->content) return unreadable_part("file");
+            if (!(*part)->content) return std::unexpected(unreadable_part("file"));
             if ((*part)->content->size() > fiches::max_fiche_bytes) {
-                return text_answer(Status::payload_too_large, "Fichier trop gros");
+                return std::unexpected(text_answer(Status::payload_too_large, "Fichier trop gros"));
             }
             upload.file = (*part)->content;
         } else if ((*part)->name == "title") {
@@ -120,17 +119,15 @@ Response upload_fiche(const AppState& app, Request& request) {
     // The body is held once: the file is read where it lies in it.
     const auto body = request.read_body();
     if (!body) return unreadable_part("multipart");
-    auto read = read_upload(*body, *boundary);
-    if (auto* refusal = std::get_if<Response>(&read)) return std::move(*refusal);
-    const Upload& upload = std::get<Upload>(read);
+    const auto upload = read_upload(*body, *boundary);
+    if (!upload) return upload.error();
 
-    std::string title = upload.title ? fiches::clean_title(*upload.title) : "";
+    std::string title = upload->title ? fiches::clean_title(*upload->title) : "";
     if (title.empty()) return text_answer(Status::bad_request, "Titre manquant ou invalide");
-    if (!upload.file) return text_answer(Status::bad_request, "Fichier manquant");
+    if (!upload->file) return text_answer(Status::bad_request, "Fichier manquant");
 
-    const auto now = std::chrono::floor<std::chrono::seconds>(app.clock.now()).time_since_epoch().count();
-    const auto stored =
-        fiches::store_fiche(app.cache, app.config.fiches_root, *code, user_id, std::move(title), *upload.file, now);
+    const auto stored = fiches::store_fiche(app.cache, app.config.fiches_root, *code, user_id, std::move(title),
+                                            *upload->file, app.clock.unix_seconds());
     if (stored) return json_answer(*stored);
     const bool busy = stored.error().kind == fiches::StoreFailure::Kind::busy;
     return text_answer(busy ? Status::service_unavailable : Status::bad_request, stored.error().message);

@@ -59,6 +59,7 @@ TEST(Multipart, FindsTheBoundaryOfFormDataAlone) {
         {"multipart/form-data; boundary=abc", "abc"},
         {"Multipart/Form-Data;BOUNDARY=\"a; b\"", "a; b"},
         {"multipart/form-data; charset=utf-8; boundary=abc ; x=y", "abc"},
+        {"multipart/form-data; odd; boundary=abc", "abc"},
         {"multipart/form-data", std::nullopt},
         {"multipart/form-data; boundary=", std::nullopt},
         {"multipart/mixed; boundary=abc", std::nullopt},

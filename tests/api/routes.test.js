@@ -1,0 +1,106 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { useKova } from '../support/kova.js';
+
+const { school, host: shared } = await useKova({ shared: true, redis: true });
+const { host: local } = await useKova({ school });
+
+const json = (value) => ({ json: value });
+const form = (fields) => ({ form: fields });
+const asso = json({ slug: 'bde', name: 'BDE', color: '#112233', ical_url: 'https://cal.outside.example/bde.ics' });
+const seed = json([{ code: 'INF110', full_code: 'INF110', title: 'Réseaux', element_id: '1' }]);
+const upload = {
+  body: '--b\r\nContent-Disposition: form-data; name="title"\r\n\r\nT\r\n--b--\r\n',
+  headers: { 'content-type': 'multipart/form-data; boundary=b' },
+};
+
+// Every route, with whether local mode has it, and what it answers a request without a session, a signed-in request
+// without the CSRF token, and a signed-in request with it from a student who is no administrator. A dash is a case that
+// says nothing of the route. Routes of the features that are not built yet join the table as they land: with all of
+// them it has 68 rows, for 66 routes of which two take two methods, and 48 rows are of local mode.
+const routes = [
+  // method, path, local, no session, no CSRF token, no administrator, request
+  ['POST', '/auth/login-stream', true, 415, 415, '-'],
+  ['GET', '/auth/handoff', true, 400, '-', '-'],
+  ['GET', '/auth/logout', true, 303, '-', '-'],
+  ['POST', '/api/session/ping', true, 401, 403, '-'],
+  ['GET', '/api/whoami', true, 401, '-', '-'],
+  ['GET', '/api/user/campus', true, 401, '-', '-'],
+  ['GET', '/', true, 200, '-', '-'],
+  ['GET', '/planning', true, 303, '-', '-'],
+  ['GET', '/admin', true, 303, '-', 303],
+  ['GET', '/pair', true, 200, '-', '-'],
+  ['GET', '/sw.js', true, 200, '-', '-'],
+  ['GET', '/api/planning/events', true, 401, '-', '-'],
+  ['GET', '/api/event/detail', true, 401, '-', '-'],
+  ['GET', '/api/event/roster', true, 401, '-', '-'],
+  ['POST', '/api/events/batch', true, 401, 403, '-', json([])],
+  ['GET', '/api/scan/status', true, 401, '-', '-'],
+  ['GET', '/api/ical/feed', true, 401, '-', '-'],
+  ['POST', '/api/ical/feed', true, 401, 403, '-', json({ url: 'https://x.example/a.ics' })],
+  ['POST', '/api/ical/feed/forget', true, 401, 403, '-'],
+  ['POST', '/api/ical/discover', true, 401, 403, '-'],
+  ['GET', '/api/ical/token', true, 401, '-', '-'],
+  ['POST', '/api/ical/revoke', true, 401, 403, '-'],
+  ['GET', '/ical/{token}', false, 404, '-', '-'],
+  ['GET', '/api/moodle/courses', true, 401, '-', '-'],
+  ['POST', '/api/admin/catalog', false, 401, 403, 403, seed],
+  ['GET', '/api/assos', false, 401, '-', '-'],
+  ['GET', '/api/assos/events', false, 401, '-', '-'],
+  ['POST', '/api/admin/assos', false, 401, 403, 403, asso],
+  ['DELETE', '/api/admin/assos/{slug}', false, 401, 403, 403],
+  ['GET', '/api/fiches/ue/{code}', false, 401, '-', '-'],
+  ['POST', '/api/fiches/ue/{code}', false, 401, 403, '-', upload],
+  ['GET', '/api/fiches/{id}', false, 401, '-', '-'],
+  ['DELETE', '/api/fiches/{id}', false, 401, 403, '-'],
+  ['POST', '/api/fiches/{id}/flag', false, 401, 403, '-'],
+  ['GET', '/api/pair/poll', false, 400, '-', '-'],
+  ['POST', '/api/mobile/pair', false, 422, 422, '-', form({})],
+  ['POST', '/api/internal/signal-outbox', true, 404, 404, '-'],
+];
+
+/** A path of the template with a value in each parameter. */
+const sample = (template) => template.replace(/\{(\w+)\}/g, (_, name) => (name === 'token' ? 'x.ics' : 'ab12'));
+
+/** A student signed in on both servers at once, whose pages' token is left out on request. */
+async function signedIn(host) {
+  const student = await host.signIn('demo');
+  const withoutToken = host.student();
+  withoutToken.cookies = student.cookies;
+  withoutToken.csrfToken = async () => undefined;
+  return { student, withoutToken };
+}
+
+async function registered(host, method, path) {
+  const answer = await host.student().request('PATCH', path);
+  return answer.status === 405 && answer.headers.allow.split(/,\s*/).includes(method);
+}
+
+test('every route answers as the table says', async () => {
+  const sharedStudents = await signedIn(shared);
+  const statuses = async (client, method, path, request) => (await client.request(method, path, request)).status;
+
+  const found = [];
+  for (const [method, template, inLocalMode, , csrfless, notAdmin, request = {}] of routes) {
+    const path = sample(template);
+    found.push([
+      method,
+      template,
+      (await registered(shared, method, path)) && (await registered(local, method, path)) === inLocalMode,
+      await statuses(shared.student(), method, path, request),
+      csrfless === '-' ? '-' : await statuses(sharedStudents.withoutToken, method, path, request),
+      notAdmin === '-' ? '-' : await statuses(sharedStudents.student, method, path, request),
+    ]);
+  }
+  assert.deepEqual(
+    found,
+    routes.map(([method, template, , anonymous, csrfless, notAdmin]) => [
+      method,
+      template,
+      true,
+      anonymous,
+      csrfless,
+      notAdmin,
+    ]),
+  );
+});
