@@ -113,8 +113,14 @@ test('a broken settings file, a damaged session and no credential store do not s
   assert.equal(await close(desktop, kova), 0);
 });
 
-test('without a display the program says why it cannot start', async () => {
+test('without a display the program says why it cannot start, and the sheet reader needs none', async () => {
   const kova = new Program(builtProgram('kova'), [], { env: neutralEnvironment() });
   assert.equal(await kova.ended, 1);
   assert.match(kova.log, /no display/);
+
+  // An empty input is no sheet: the child ends with 1, and says nothing on either stream.
+  const child = new Program(builtProgram('kova'), ['--extract-sheet', '--ignored'], { env: neutralEnvironment() });
+  child.endInput();
+  assert.equal(await child.ended, 1);
+  assert.equal(child.output + child.log, '');
 });
