@@ -150,3 +150,23 @@ test('refused keys and a missing engine are answered in words', async () => {
     await alone.stop();
   }
 });
+
+test('a damaged or oversized sheet is unreadable, and costs the server nothing', async () => {
+  const name = encodeURIComponent('LE-GUÉRIN_Camille_feuille_emargement_FISE_A2.pdf');
+  const fileUrl = `https://moodle.norvane.example/webservice/pluginfile.php/48210/mod_folder/content/0/${name}`;
+  const cases = [
+    ['no_text', '%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n'],
+    ['download', Buffer.alloc(8 * 1024 * 1024 + 1, 'x')],
+  ];
+  for (const [reason, body] of cases) {
+    await school.publish(fileUrl, { headers: { 'content-type': 'application/pdf' }, body });
+    const fresh = await startHost({ school });
+    try {
+      const { sheet } = await weeksOf(await fresh.signIn('demo'));
+      assert.equal(sheet.status, 'unreadable');
+      assert.equal(sheet.reason, reason);
+    } finally {
+      await fresh.stop();
+    }
+  }
+});
