@@ -95,9 +95,17 @@ test('an answer for a course title is checked against the sheet, then kept', asy
   assert.equal((await pair(demo, { title: 'Soutien' })).status, 200);
 });
 
-/** A week of the demo student that has courses. */
+/**
+ * A week of the demo student that has courses, once the year scan has stored them. Every request of the student holds
+ * the scan back for a moment, so the log is what is watched.
+ */
 async function busyWeek() {
-  const { weeks } = await weeksOf(demo);
+  await weeksOf(demo);
+  await until(() => /Year scan for group 7:/.test(host.log));
+  const { weeks } = await until(async () => {
+    const answer = await weeksOf(demo);
+    return answer.weeks.length > 0 && answer;
+  });
   return weeks.find(({ slots }) => slots > 0);
 }
 
@@ -138,16 +146,29 @@ test('refused keys and a missing engine are answered in words', async () => {
     const answer = await demo.get(`/api/emargement/${key}`);
     assert.deepEqual([answer.status, answer.text], [400, 'semaine invalide'], key);
   }
+  const { key } = await busyWeek();
+  const engine = `${school.environment.SHEET_ENGINE_URL}/forms/libreoffice/convert`;
+  await school.publish(engine, { method: 'POST', headers: { 'content-type': 'text/html' }, body: '<h1>Erreur</h1>' });
+  assert.equal((await demo.get(`/api/emargement/${key}.pdf`)).status, 503, 'an HTML page is no PDF');
+  await school.reset();
+
   const alone = await startHost({ school, env: { SHEET_ENGINE_URL: undefined } });
   try {
     const student = await alone.signIn('demo');
-    const { key } = await busyWeek();
     const refused = await student.get(`/api/emargement/${key}.pdf`);
     assert.equal(refused.status, 503);
     assert.match(refused.text, /Le classeur, lui, reste téléchargeable/);
     assert.equal((await student.get(`/api/emargement/${key}.xlsx`)).status, 200);
   } finally {
     await alone.stop();
+  }
+
+  const slashed = await startHost({ school, env: { SHEET_ENGINE_URL: `${school.environment.SHEET_ENGINE_URL}//` } });
+  try {
+    const answer = await (await slashed.signIn('demo')).get(`/api/emargement/${key}.pdf`);
+    assert.equal(answer.status, 200, 'trailing slashes of the engine address make no difference');
+  } finally {
+    await slashed.stop();
   }
 });
 
