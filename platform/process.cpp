@@ -57,6 +57,8 @@ std::optional<pid_t> spawn(const std::filesystem::path& program, const std::vect
     posix_spawn_file_actions_adddup2(&actions, input.read.get(), STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output.write.get(), STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // The child reads hostile documents: it gets none of this process's sockets or files.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
     // The child starts with no blocked signal and the default actions, whatever this thread has set.
     posix_spawnattr_t attributes;

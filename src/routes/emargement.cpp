@@ -18,6 +18,7 @@
 #include "modules/emargement/pdf_engine.hpp"
 #include "modules/emargement/sheet_lookup.hpp"
 #include "modules/emargement/student_sheet.hpp"
+#include "modules/emargement/week_sheet.hpp"
 #include "modules/emargement/year_events.hpp"
 #include "platform/text.hpp"
 #include "platform/time.hpp"
@@ -190,17 +191,11 @@ Response emargement_sheet(const AppState& app, Request& request) {
     if (!key) return text_answer(Status::bad_request, "semaine invalide");
     const auto sheet = student_sheet(app, *user->session);
     if (!sheet) return refusal_answer(sheet.error());
-    auto week = agenda::load_week_planning(app, *user, key->week.key);
-    if (!week) return portal_failure(app, *user, week.error());
+    const auto rows = week_sheet_rows(app, *user, &*sheet, key->week);
+    if (!rows) return portal_failure(app, *user, rows.error());
+    const auto& slots = rows->slots;
 
     const UserSession& session = *user->session;
-    const TitlePairings pairings = load_title_pairings(app, session.user_id, &*sheet);
-    const auto effective = effective_pairings(pairings.own, pairings.shared, sheet->ue);
-    auto events = assign_event_ues(agenda::drop_resit_invigilations(std::move(week->events)), sheet->ue, effective);
-    if (const auto first_week = events_week(emargement_week_events(app, session)))
-        events = event_ue_codes(events, *first_week);
-
-    const auto slots = build_slot_rows(events);
     if (wants_signature(request)) {
         if (!is_signature_user(app, session.user_id)) return Status::not_found;
         if (slots.empty()) return text_answer(Status::conflict, "Aucun créneau à signer cette semaine.");
@@ -208,10 +203,8 @@ Response emargement_sheet(const AppState& app, Request& request) {
                            "Aucune signature enregistrée : enregistre ton tracé avant de demander "
                            "une feuille signée.");
     }
-    std::vector<SheetUeRow> units;
-    for (const SheetUe& unit : ue_block_rows(sheet->ue, events, effective)) units.push_back({unit.label, unit.code});
     const auto filled = write_sheet_xlsx({.sheet = *sheet,
-                                          .ue_rows = units,
+                                          .ue_rows = rows->ue_block,
                                           .monday = key->week.monday,
                                           .friday = key->week.friday,
                                           .slots = slots,

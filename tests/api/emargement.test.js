@@ -95,9 +95,17 @@ test('an answer for a course title is checked against the sheet, then kept', asy
   assert.equal((await pair(demo, { title: 'Soutien' })).status, 200);
 });
 
-/** A week of the demo student that has courses. */
+/**
+ * A week of the demo student that has courses, once the year scan has stored them. Every request of the student holds
+ * the scan back for a moment, so the log is what is watched.
+ */
 async function busyWeek() {
-  const { weeks } = await weeksOf(demo);
+  await weeksOf(demo);
+  await until(() => /Year scan for group 7:/.test(host.log));
+  const { weeks } = await until(async () => {
+    const answer = await weeksOf(demo);
+    return answer.weeks.length > 0 && answer;
+  });
   return weeks.find(({ slots }) => slots > 0);
 }
 
@@ -138,15 +146,48 @@ test('refused keys and a missing engine are answered in words', async () => {
     const answer = await demo.get(`/api/emargement/${key}`);
     assert.deepEqual([answer.status, answer.text], [400, 'semaine invalide'], key);
   }
+  const { key } = await busyWeek();
+  const engine = `${school.environment.SHEET_ENGINE_URL}/forms/libreoffice/convert`;
+  await school.publish(engine, { method: 'POST', headers: { 'content-type': 'text/html' }, body: '<h1>Erreur</h1>' });
+  assert.equal((await demo.get(`/api/emargement/${key}.pdf`)).status, 503, 'an HTML page is no PDF');
+  await school.reset();
+
   const alone = await startHost({ school, env: { SHEET_ENGINE_URL: undefined } });
   try {
     const student = await alone.signIn('demo');
-    const { key } = await busyWeek();
     const refused = await student.get(`/api/emargement/${key}.pdf`);
     assert.equal(refused.status, 503);
     assert.match(refused.text, /Le classeur, lui, reste téléchargeable/);
     assert.equal((await student.get(`/api/emargement/${key}.xlsx`)).status, 200);
   } finally {
     await alone.stop();
+  }
+
+  const slashed = await startHost({ school, env: { SHEET_ENGINE_URL: `${school.environment.SHEET_ENGINE_URL}//` } });
+  try {
+    const answer = await (await slashed.signIn('demo')).get(`/api/emargement/${key}.pdf`);
+    assert.equal(answer.status, 200, 'trailing slashes of the engine address make no difference');
+  } finally {
+    await slashed.stop();
+  }
+});
+
+test('a damaged or oversized sheet is unreadable, and costs the server nothing', async () => {
+  const name = encodeURIComponent('LE-GUÉRIN_Camille_feuille_emargement_FISE_A2.pdf');
+  const fileUrl = `https://moodle.norvane.example/webservice/pluginfile.php/48210/mod_folder/content/0/${name}`;
+  const cases = [
+    ['no_text', '%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n'],
+    ['download', Buffer.alloc(8 * 1024 * 1024 + 1, 'x')],
+  ];
+  for (const [reason, body] of cases) {
+    await school.publish(fileUrl, { headers: { 'content-type': 'application/pdf' }, body });
+    const fresh = await startHost({ school });
+    try {
+      const { sheet } = await weeksOf(await fresh.signIn('demo'));
+      assert.equal(sheet.status, 'unreadable');
+      assert.equal(sheet.reason, reason);
+    } finally {
+      await fresh.stop();
+    }
   }
 });

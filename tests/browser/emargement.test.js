@@ -1,9 +1,10 @@
 // The attendance page: the status of the student's sheet, a card per week with both downloads, and the answers for
 // course titles without a unit.
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 import { useBrowser } from '../support/browser.js';
-import { useKova } from '../support/kova.js';
+import { until, useKova } from '../support/kova.js';
 
 const { school, host } = await useKova();
 const browser = await useBrowser(school);
@@ -99,7 +100,25 @@ test('a title without a unit is paired from the dialog, and a wrong hand-written
   assert.deepEqual(posted, [{ title: 'Soutien', code: 'RES110', blank: false }]);
 });
 
-test('the real page shows the demo student their own sheet', async (t) => {
+test('the real page shows the demo student their own sheet, and downloads both forms of a week', async (t) => {
+  // The first visit starts the year scan, which gives way to every request of the student: the log is watched.
+  const first = await browser.open(t, demo, '/emargement', { serviceWorkers: 'block' });
+  await first.locator('.em-status.ok').getByText('KERLO').waitFor();
+  await until(() => /Year scan for group 7:/.test(host.log));
+
   const page = await browser.open(t, demo, '/emargement', { serviceWorkers: 'block' });
-  await page.locator('.em-status.ok').getByText('KERLO').waitFor();
+  const card = page.locator('.em-week').first();
+  await card.waitFor();
+  for (const [label, signature] of [
+    ['PDF', '%PDF-'],
+    ['Excel', 'PK'],
+  ]) {
+    const [download] = await Promise.all([
+      page.waitForEvent('download'),
+      card.getByText(label, { exact: true }).click(),
+    ]);
+    assert.match(download.suggestedFilename(), /^LE_GU_RIN_emargement_S\d\d\.(pdf|xlsx)$/);
+    const bytes = await readFile(await download.path());
+    assert.equal(bytes.subarray(0, signature.length).toString('latin1'), signature);
+  }
 });

@@ -1,6 +1,10 @@
 #include "platform/process.hpp"
 
+#include <fmt/core.h>
 #include <gmock/gmock.h>
+#include <unistd.h>
+
+#include "platform/descriptor.hpp"
 
 namespace kova::process {
 namespace {
@@ -24,6 +28,12 @@ TEST(ChildProcess, FeedsItsInputAndCollectsItsOutput) {
     const auto deaf = sh("echo no", std::string(4 * 1024 * 1024, 'x'));
     ASSERT_TRUE(deaf);
     EXPECT_EQ(deaf->output, "no\n");
+}
+
+TEST(ChildProcess, GetsNoneOfTheParentsFiles) {
+    const Descriptor inheritable(::dup(STDOUT_FILENO));
+    const auto seen = sh(fmt::format("test -e /proc/self/fd/{} && echo open || echo closed", inheritable.get()));
+    EXPECT_EQ(seen->output, "closed\n");
 }
 
 TEST(ChildProcess, IsKilledWhenItRunsTooLongOrSaysTooMuch) {
