@@ -5,14 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <system_error>
 
 #include <fmt/core.h>
 
 #include "desktop.hpp"
-#include "extract_sheet.hpp"
 #include "identity.hpp"
+#include "modules/emargement/extraction.hpp"
 #include "window.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -51,7 +50,7 @@ void enter_static_folder() {
 
 int main(int argc, char** argv) {
     // Before GTK, which the child has no use for and which would want a display.
-    if (argc > 1 && std::string_view(argv[1]) == "--extract-sheet") kova::shell::run_extract_sheet();
+    if (argc > 1 && argv[1] == kova::emargement::extract_sheet_argument) return kova::emargement::run_extract_sheet();
 
     kova::shell::enter_static_folder();
     if (!kova::shell::connect_to_display(argc, argv)) {

@@ -1,4 +1,4 @@
-// The child that reads a sheet's PDF: `kova-host --extract-sheet`, PDF in, text out.
+// The child that reads a sheet's PDF: `kova --extract-sheet` or `kova-host --extract-sheet`, PDF in, text out.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { buffer } from 'node:stream/consumers';
@@ -8,8 +8,8 @@ import { accounts } from '../../tools/school/world/people.js';
 import { convertWithLibreOffice, encryptPdf } from '../support/documents.js';
 import { builtProgram, neutralEnvironment } from '../support/host.js';
 
-async function extract(pdf) {
-  const child = spawn(builtProgram('kova-host'), ['--extract-sheet'], {
+async function extract(pdf, program = 'kova-host') {
+  const child = spawn(builtProgram(program), ['--extract-sheet'], {
     env: neutralEnvironment(),
     stdio: ['pipe', 'pipe', 'ignore'],
   });
@@ -20,14 +20,16 @@ async function extract(pdf) {
   return { code: await ended, text };
 }
 
-test("the stand-in's own sheet reads line by line, with a TAB between columns", async () => {
-  const { code, text } = await extract(sheetPdf(accounts.demo));
-  assert.equal(code, 0);
-  const lines = text.split('\n');
-  assert.equal(lines[0], "FEUILLE D'ÉMARGEMENT");
-  assert.ok(lines.includes('NOM\tLE GUÉRIN'), text);
-  assert.ok(lines.includes('Probabilités et statistiques\tMAT110'), text);
-  assert.ok(!text.endsWith('\n'));
+test("the stand-in's own sheet reads line by line, with a TAB between columns, in both programs", async () => {
+  for (const program of ['kova-host', 'kova']) {
+    const { code, text } = await extract(sheetPdf(accounts.demo), program);
+    assert.equal(code, 0, program);
+    const lines = text.split('\n');
+    assert.equal(lines[0], "FEUILLE D'ÉMARGEMENT");
+    assert.ok(lines.includes('NOM\tLE GUÉRIN'), text);
+    assert.ok(lines.includes('Probabilités et statistiques\tMAT110'), text);
+    assert.ok(!text.endsWith('\n'));
+  }
 });
 
 test('a sheet that LibreOffice wrote with embedded fonts reads the same way', async () => {
