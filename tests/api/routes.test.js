@@ -14,10 +14,11 @@ const upload = {
   headers: { 'content-type': 'multipart/form-data; boundary=b' },
 };
 
-// Every route, with whether local mode has it, and what it answers a request without a session, a signed-in request
-// without the CSRF token, and a signed-in request with it from a student who is no administrator. A dash is a case that
-// says nothing of the route. Routes of the features that are not built yet join the table as they land: with all of
-// them it has 68 rows, for 66 routes of which two take two methods, and 48 rows are of local mode.
+// Every route, with whether local mode has it, and what it answers a request without a session (for a phone's route,
+// without its portal cookie), a signed-in request without the CSRF token, and a signed-in request with it from a
+// student who is no administrator. A dash is a case that says nothing of the route. Routes of the features that are
+// not built yet join the table as they land: with all of them it has 68 rows, for 66 routes of which two take two
+// methods, and 48 rows are of local mode; the bookmarklet's script, served under /static, comes on top.
 const routes = [
   // method, path, local, no session, no CSRF token, no administrator, request
   ['POST', '/auth/login-stream', true, 415, 415, '-'],
@@ -44,6 +45,34 @@ const routes = [
   ['POST', '/api/ical/revoke', true, 401, 403, '-'],
   ['GET', '/ical/{token}', false, 404, '-', '-'],
   ['GET', '/api/moodle/courses', true, 401, '-', '-'],
+  ['GET', '/grades', true, 303, '-', '-'],
+  ['GET', '/api/grades', true, 401, '-', '-'],
+  ['GET', '/sync', true, 200, '-', '-'],
+  ['GET', '/static/sync-bookmarklet.js', true, 200, '-', '-'],
+  ['POST', '/api/sync/ingest', false, 403, 403, '-', json({ token: 'x' })],
+  ['GET', '/api/sync/grades', false, 401, '-', '-'],
+  ['GET', '/annuaire', true, 303, '-', '-'],
+  ['GET', '/api/annuaire/search', true, 401, '-', '-'],
+  ['GET', '/api/annuaire/photo/{id_objet}', true, 401, '-', '-'],
+  ['GET', '/api/mobile/annuaire', false, 400, '-', '-'],
+  ['GET', '/api/mobile/annuaire/photo/{id_objet}', false, 400, '-', '-'],
+  ['GET', '/profil', true, 303, '-', '-'],
+  ['GET', '/api/profile', true, 401, '-', '-'],
+  ['POST', '/api/profile/refresh', true, 401, 403, '-'],
+  ['GET', '/emargement', true, 303, '-', '-'],
+  ['GET', '/api/emargement/weeks', true, 401, '-', '-'],
+  ['POST', '/api/emargement/ue-pairing', true, 401, 403, '-', json({ title: 'TD', code: 'INF110' })],
+  ['GET', '/api/emargement/{key}', true, 401, '-', '-'],
+  ['GET', '/carte', true, 303, '-', '-'],
+  ['GET', '/api/rooms/list', true, 401, '-', '-'],
+  ['GET', '/api/rooms/free?date=20260105&time=1000', true, 401, '-', '-'],
+  ['GET', '/api/rooms/schedule?id=101&date=20260105', true, 401, '-', '-'],
+  ['GET', '/api/rooms/map', true, 401, '-', '-'],
+  ['POST', '/api/admin/rooms/map', false, 401, 403, 403, json({ id: '101', lat: 48.1, lon: -1.6 })],
+  ['GET', '/api/mobile/rooms/map', false, 400, '-', '-'],
+  ['GET', '/stats', true, 303, '-', '-'],
+  ['GET', '/api/stats', true, 401, '-', '-'],
+  ['GET', '/api/mobile/stats', false, 400, '-', '-'],
   ['POST', '/api/admin/catalog', false, 401, 403, 403, seed],
   ['GET', '/api/assos', false, 401, '-', '-'],
   ['GET', '/api/assos/events', false, 401, '-', '-'],
@@ -60,7 +89,8 @@ const routes = [
 ];
 
 /** A path of the template with a value in each parameter. */
-const sample = (template) => template.replace(/\{(\w+)\}/g, (_, name) => (name === 'token' ? 'x.ics' : 'ab12'));
+const samples = { token: 'x.ics', id_objet: '123' };
+const sample = (template) => template.replace(/\{(\w+)\}/g, (_, name) => samples[name] ?? 'ab12');
 
 /** A student signed in on both servers at once, whose pages' token is left out on request. */
 async function signedIn(host) {
