@@ -381,6 +381,8 @@ setUpCampusSwitch();
 setUpFreeControl();
 if (ADMIN) setUpAdministration();
 await loadPins();
+// The list that came first did not know which rooms have a pin.
+if (ADMIN) drawRoomList();
 if (params.has('room')) {
   const id = params.get('room');
   selectRoom(id, params.get('code') || pins.get(id)?.code || id, params.get('date'));
