@@ -8,7 +8,7 @@ import { dayRows, frenchDay, pinFor, setPinLook } from './rooms.js';
 const CAMPUS_ZOOM = 18;
 const ROOM_ZOOM = 20;
 const RETRY_MS = 2500;
-const CONNECTION_LOST = 'Connexion perdue, réessaie.';
+const PANEL_CONNECTION_LOST = 'Connexion perdue, réessaie.';
 
 const mapNode = byId('map');
 const ADMIN = mapNode.dataset.admin === 'true';
@@ -125,7 +125,8 @@ async function selectRoom(id, code, date) {
   const events = element('div', 'Chargement…');
   const close = element('button.detail-close', { type: 'button', 'aria-label': 'Fermer' }, '×');
   close.addEventListener('click', closeDetail);
-  const remove = ADMIN && pin && element('button.btn-small.detail-remove', { type: 'button' }, 'Retirer de la carte');
+  const remove =
+    ADMIN && pin ? element('button.btn-small.detail-remove', { type: 'button' }, 'Retirer de la carte') : null;
   remove?.addEventListener('click', () => removeRoom(id));
   const panel = byId('room-detail');
   fill(
@@ -144,7 +145,7 @@ async function selectRoom(id, code, date) {
     const answer = await getJsonOrSignIn(withQuery('/api/rooms/schedule', { id, date: day }));
     if (selection === latestSelection) showEvents(events, answer);
   } catch (error) {
-    if (selection === latestSelection) events.textContent = errorText(error, CONNECTION_LOST);
+    if (selection === latestSelection) events.textContent = errorText(error, PANEL_CONNECTION_LOST);
   }
 }
 
@@ -246,7 +247,7 @@ async function searchFree(form, results) {
       total: answer.total,
     });
   } catch (error) {
-    results.textContent = errorText(error, CONNECTION_LOST);
+    results.textContent = errorText(error, PANEL_CONNECTION_LOST);
   }
 }
 
@@ -299,7 +300,7 @@ async function savePosition(id, lat, lon) {
     const text = await answer.text().catch(() => '');
     hint.textContent = `Refusé : ${text || `erreur ${answer.status}`}.`;
   } catch (error) {
-    hint.textContent = errorText(error, CONNECTION_LOST);
+    hint.textContent = errorText(error, PANEL_CONNECTION_LOST);
   }
   return false;
 }
@@ -380,6 +381,8 @@ setUpCampusSwitch();
 setUpFreeControl();
 if (ADMIN) setUpAdministration();
 await loadPins();
+// The list that came first did not know which rooms have a pin.
+if (ADMIN) drawRoomList();
 if (params.has('room')) {
   const id = params.get('room');
   selectRoom(id, params.get('code') || pins.get(id)?.code || id, params.get('date'));

@@ -28,7 +28,15 @@ export function forgetCharts() {
   charts = [];
 }
 
+/** The page's own colours for texts and grid lines, light or dark. */
+function useThemeColours() {
+  const style = getComputedStyle(document.body);
+  window.Chart.defaults.color = style.getPropertyValue('--text-soft').trim() || '#666';
+  window.Chart.defaults.borderColor = style.getPropertyValue('--hairline').trim() || 'rgba(0, 0, 0, 0.1)';
+}
+
 function draw(canvas, config) {
+  useThemeColours();
   charts.push(new window.Chart(canvas, config));
 }
 

@@ -98,6 +98,19 @@ test('a room whose day could not be read stays pending, and is not read again at
   }
 });
 
+test("a lost portal session ends the student's own, and the rooms still waiting are skipped", async () => {
+  const student = await host.signIn('demo2');
+  await school.reset();
+  await school.fault({ path: 'Agenda.asp', body: 'NomCal=RES', action: 'lose-session' });
+  const day = unseenDay();
+  const { total } = (await student.get(`/api/rooms/free?date=${day}&time=0930`)).json;
+  await until(async () => (await student.get('/api/rooms/list')).status === 401);
+  await host.logged('room busy compute: VELD session lost, dropping the KOVA session');
+  const weekReads = await school.requests({ path: 'Agenda.asp' });
+  assert.ok(weekReads.length < total, `${weekReads.length} of ${total} rooms read`);
+  assert.equal((await demo.get('/api/rooms/list')).status, 200, 'other students keep theirs');
+});
+
 test('a detail page without its detail is a failed read', async () => {
   await school.publish('https://veld.norvane.example/Eplug/Agenda/Eve-Det.asp', {
     body: '<html><script language="JavaScript">\nparent.CacDet();\n</script></html>',
