@@ -10,17 +10,17 @@ import { own } from '../support/kova.js';
 import { temporaryFolder } from '../support/program.js';
 import { startSchool } from '../support/school.js';
 
+// The rounds are shared by a few data folders, each with a host of its own, which keeps the test short.
 const rounds = 200;
+const folders = 8;
 const school = own(await startSchool());
-const dataDir = temporaryFolder();
 const userIds = [accounts.demo.id, accounts.demo2.id];
 
 const isTwin = (name) => name.startsWith('session-') && name.endsWith('.tmp');
 const isSealed = (name) => name.endsWith('.sealed');
-const appeared = (name) => existsSync(join(dataDir, name));
 
 /** The ids of the sealed sessions, and whatever else a seal has left in the folder. */
-function sessionFiles() {
+function sessionFiles(dataDir) {
   const names = readdirSync(dataDir).filter((name) => name.startsWith('session-'));
   return {
     sealed: names.flatMap((name) => /^session-(.+)\.sealed$/.exec(name)?.slice(1) ?? []),
@@ -39,15 +39,18 @@ async function signIn(host, login) {
   return student.cookies.get('kova_session');
 }
 
-/** Kills the host at the first change to the folder that `moment` picks, or at `settle` if none has come. */
+/**
+ * Kills the host at the first change to its folder that `moment` picks, or at `settle` if none has come. `moment` is
+ * given the name of the file and whether it is there.
+ */
 function killOnChange(host, moment) {
   let killed;
   const kill = () => {
     killed ??= host.kill();
     return killed;
   };
-  const watcher = watch(dataDir, (_, name) => {
-    if (name && moment(name)) kill();
+  const watcher = watch(host.dataDir, (_, name) => {
+    if (name && moment(name, existsSync(join(host.dataDir, name)))) kill();
   });
   return {
     came: () => killed !== undefined,
@@ -86,7 +89,7 @@ const plans = [
     run: (host, round) =>
       killedDuring(
         host,
-        (name) => isSealed(name) && appeared(name),
+        (name, present) => isSealed(name) && present,
         () => signIn(host, round.login),
       ),
   },
@@ -139,7 +142,7 @@ const plans = [
     run: (host, { id, signedOut }) =>
       killedDuring(
         host,
-        (name) => isSealed(name) && !appeared(name),
+        (name, present) => isSealed(name) && !present,
         async () => {
           await studentOf(host, id).get('/auth/logout');
           signedOut.add(id);
@@ -153,7 +156,7 @@ const plans = [
     run: (host, round) =>
       killedDuring(
         host,
-        (name) => name === `session-${round.id}.sealed` && !appeared(name),
+        (name, present) => name === `session-${round.id}.sealed` && !present,
         () => signIn(host, round.login),
       ),
   },
@@ -161,7 +164,7 @@ const plans = [
 
 /** Checks what this start has restored against what the last kill left, and gives its id. */
 async function restored(host, expected, signedOut, context) {
-  const { sealed, leftovers } = sessionFiles();
+  const { sealed, leftovers } = sessionFiles(host.dataDir);
   assert.deepEqual(leftovers, [], context);
   assert.ok(sealed.length <= 1, `${context}: ${sealed}`);
   const [id = none] = sealed;
@@ -175,11 +178,13 @@ async function restored(host, expected, signedOut, context) {
   return id;
 }
 
-test(`killed while sealing, ${rounds} times over, a host restores a whole session or none`, async () => {
+/** Starts, checks and kills a host on one new folder, for the rounds `first` to `last`. */
+async function killOver(first, last) {
+  const dataDir = temporaryFolder();
   const signedOut = new Set();
   let expected = none;
   let context = 'the first start';
-  for (let index = 0; index < rounds; index += 1) {
+  for (let index = first; index < last; index += 1) {
     const host = await startHost({ school, dataDir });
     try {
       let id = await restored(host, expected, signedOut, context);
@@ -196,4 +201,13 @@ test(`killed while sealing, ${rounds} times over, a host restores a whole sessio
   const host = await startHost({ school, dataDir });
   await restored(host, expected, signedOut, context);
   await host.stop();
+}
+
+test(`killed while sealing, ${rounds} times over, a host restores a whole session or none`, async () => {
+  const share = rounds / folders;
+  const outcomes = await Promise.allSettled(
+    Array.from({ length: folders }, (_, folder) => killOver(folder * share, (folder + 1) * share)),
+  );
+  const failure = outcomes.find(({ status }) => status === 'rejected');
+  if (failure) throw failure.reason;
 });
