@@ -1,5 +1,6 @@
 #include "platform/files.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -8,6 +9,7 @@
 
 #include "platform/crypto.hpp"
 #include "platform/descriptor.hpp"
+#include "platform/text.hpp"
 
 namespace kova::files {
 namespace {
@@ -15,6 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 
 using Outcome = std::expected<void, std::error_code>;
+
+// The twin of "name.ext" is "name.<token>.tmp": unique to one writer, and never taken for the file it replaces.
+constexpr std::string_view twin_suffix = ".tmp";
+constexpr std::size_t twin_token_length = 32;
 
 Descriptor open_file(const fs::path& path, int flags, fs::perms mode = fs::perms::none) {
     return Descriptor(::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode)));
@@ -56,11 +62,18 @@ Outcome replace(const fs::path& path, std::string_view content, fs::perms mode) 
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
     if (error) return std::unexpected(error);
 
-    const auto twin = fs::path(path).replace_extension(crypto::random_hex_token() + ".tmp");
+    const auto twin = fs::path(path).replace_extension(crypto::random_hex_token() + std::string(twin_suffix));
     auto outcome = write_new_file(twin, content, mode);
     if (outcome && ::rename(twin.c_str(), path.c_str()) != 0) outcome = last_error();
     if (!outcome) fs::remove(twin, error);
     return outcome;
+}
+
+bool is_unfinished_replacement(std::string_view name) {
+    const auto rest = text::strip_suffix(name, twin_suffix);
+    if (!rest || rest->size() <= twin_token_length) return false;
+    const auto token = rest->substr(rest->size() - twin_token_length);
+    return (*rest)[rest->size() - twin_token_length - 1] == '.' && std::ranges::all_of(token, text::is_ascii_hex);
 }
 
 }  // namespace kova::files

@@ -19,4 +19,7 @@ constexpr auto world_readable = owner_only | std::filesystem::perms::group_read 
 [[nodiscard]] std::expected<void, std::error_code> replace(const std::filesystem::path& path, std::string_view content,
                                                            std::filesystem::perms mode);
 
+/// Whether `name` is that of the file that `replace` writes before renaming it, which a crash leaves behind.
+[[nodiscard]] bool is_unfinished_replacement(std::string_view name);
+
 }  // namespace kova::files

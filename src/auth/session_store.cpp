@@ -81,6 +81,7 @@ SessionStorage session_storage(const AppState& app) {
 
 void restore_desktop_session(const AppState& app) {
     if (!app.session_files) return;
+    app.session_files->remove_unfinished_seals();
     for (const auto& id : app.session_files->list_session_files()) {
         const auto session = app.session_files->read_session_file(id);
         if (session && remaining_session_ttl(app, *session) > 0s) {

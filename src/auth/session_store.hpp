@@ -54,8 +54,8 @@ struct SessionStorage {
 };
 [[nodiscard]] SessionStorage session_storage(const AppState& app);
 
-/// Brings back the sealed session of the previous run, and deletes files that are damaged or too old. Without a sealing
-/// key it touches nothing. Call it before serving.
+/// Brings back the sealed session of the previous run, and deletes files that are damaged, too old or left half-written
+/// by a run that was killed. Without a sealing key it deletes only the last. Call it before serving.
 void restore_desktop_session(const AppState& app);
 
 /// From the first Cookie header. The id may be empty.

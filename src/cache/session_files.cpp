@@ -84,6 +84,15 @@ void SessionFileStore::remove_session_file(std::string_view id) const {
     unlink(id);
 }
 
+void SessionFileStore::remove_unfinished_seals() const {
+    std::error_code error;
+    for (fs::directory_iterator entry(folder_.directory, error); entry != fs::end(entry); entry.increment(error)) {
+        const auto name = entry->path().filename().string();
+        std::error_code ignored;
+        if (name.starts_with(name_prefix) && files::is_unfinished_replacement(name)) fs::remove(entry->path(), ignored);
+    }
+}
+
 fs::path SessionFileStore::path_of(std::string_view id) const {
     return folder_.directory / fmt::format("{}{}{}", name_prefix, id, name_suffix);
 }

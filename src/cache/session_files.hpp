@@ -40,6 +40,9 @@ public:
     /// newer one. A failure is logged.
     void persist_session(std::string_view id, const std::function<std::shared_ptr<const UserSession>()>& current) const;
     void remove_session_file(std::string_view id) const;
+    /// Removes the half-written seals of a run that was killed: each may hold a session that has since ended. Call it
+    /// before anything seals.
+    void remove_unfinished_seals() const;
 
 private:
     [[nodiscard]] std::filesystem::path path_of(std::string_view id) const;

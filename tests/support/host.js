@@ -58,6 +58,13 @@ class Host {
   async stop() {
     if (!this.#killed) await stopCleanly(this.#program);
   }
+
+  /** Ends it at once, as a power cut would: the signal is sent before this returns. Fails if a sanitizer had spoken. */
+  async kill() {
+    process.kill(this.pid, 'SIGKILL');
+    await this.ended;
+    if (sanitizerReport.test(this.log)) throw this.#program.failure('has a sanitizer report');
+  }
 }
 
 /**

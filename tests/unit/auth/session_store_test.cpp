@@ -121,14 +121,16 @@ TEST_F(SealedSession, SurvivesARestartWithItsUpdatesAndItsAge) {
     EXPECT_THAT(folder.names(), IsEmpty());
 }
 
-TEST_F(SealedSession, TheStartDeletesDamagedFilesAndNoOthers) {
+TEST_F(SealedSession, TheStartDeletesDamagedAndHalfWrittenFilesAndNoOthers) {
     sign_in("abc");
     key = crypto::Key::random();
-    for (const auto* name : {"session-short.sealed", "session-a_b.sealed", "session-.sealed", "kova.toml"}) {
+    const auto* kept_twin = "kova.0123456789abcdef0123456789abcdef.tmp";
+    for (const auto* name : {"session-short.sealed", "session-a_b.sealed", "session-.sealed", "kova.toml", kept_twin,
+                             "session-abc.0123456789abcdef0123456789abcdef.tmp"}) {
         ASSERT_TRUE(files::replace(folder.path() / name, "text", files::owner_only));
     }
     EXPECT_FALSE(load_session(start()->app, "abc"));
-    EXPECT_THAT(folder.names(), ElementsAre("kova.toml", "session-.sealed", "session-a_b.sealed"));
+    EXPECT_THAT(folder.names(), ElementsAre(kept_twin, "kova.toml", "session-.sealed", "session-a_b.sealed"));
 }
 
 TEST_F(SealedSession, WaitsOutALockedCredentialStore) {

@@ -33,5 +33,16 @@ TEST(Files, AFailureIsReportedAndLeavesNothingBehind) {
     EXPECT_EQ(files::read(folder.path() / "absent").error(), std::errc::no_such_file_or_directory);
 }
 
+TEST(Files, TheTwinOfAReplacementIsKnownByItsName) {
+    const std::pair<std::string_view, bool> names[] = {{"a.0123456789abcdef0123456789ABCDEF.tmp", true},
+                                                       {".0123456789abcdef0123456789abcdef.tmp", true},
+                                                       {"a0123456789abcdef0123456789abcdef.tmp", false},
+                                                       {"a.0123456789abcdef0123456789abcde.tmp", false},
+                                                       {"a.0123456789abcdef0123456789abcdeg.tmp", false},
+                                                       {"a.0123456789abcdef0123456789abcdef.sealed", false},
+                                                       {"notes.tmp", false}};
+    for (auto [name, twin] : names) EXPECT_EQ(files::is_unfinished_replacement(name), twin) << name;
+}
+
 }  // namespace
 }  // namespace kova
