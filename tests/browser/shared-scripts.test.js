@@ -22,8 +22,8 @@ const reportsOf = (page, name) =>
 const storedPaths = (page) =>
   page.evaluate(async () => (await (await caches.open('kova-v69')).keys()).map(({ url }) => new URL(url).pathname));
 
-async function openUnderWorker(t, student) {
-  const page = await browser.open(t, student, '/planning');
+async function openUnderWorker(t, student, options) {
+  const page = await browser.open(t, student, '/planning', options);
   await page.waitForFunction(() => navigator.serviceWorker.controller);
   return page;
 }
@@ -135,26 +135,35 @@ async function pushTo(page, data) {
   await devtools.send('ServiceWorker.deliverPushMessage', { origin: new URL(scopeURL).origin, registrationId, data });
 }
 
-const notificationsOf = (page) =>
-  page.evaluate(async () =>
-    (await (await navigator.serviceWorker.ready).getNotifications()).map(({ title, body, data }) => [
-      title,
-      body,
-      data,
-    ]),
-  );
+/**
+ * What the page's worker asks to show from now on. Headless Chromium takes a shown notification away again after a
+ * while, so the worker's own calls are what the test can rely on.
+ */
+async function watchNotifications(page) {
+  const worker = page.context().serviceWorkers()[0] ?? (await page.context().waitForEvent('serviceworker'));
+  await worker.evaluate(() => {
+    const registration = self.registration;
+    const show = registration.showNotification.bind(registration);
+    self.notificationsAsked = [];
+    registration.showNotification = (title, options) => {
+      self.notificationsAsked.push([title, options.body, options.data]);
+      return show(title, options);
+    };
+  });
+  return () => worker.evaluate(() => self.notificationsAsked);
+}
 
 test('every push shows a notification, with the defaults where its message says nothing usable', async (t) => {
-  const page = await openUnderWorker(t, demo);
-  await page.context().grantPermissions(['notifications']);
+  // The permission comes with the profile, so that the worker never starts without it.
+  const page = await openUnderWorker(t, demo, { permissions: ['notifications'] });
+  const notificationsAsked = await watchNotifications(page);
   await pushTo(page, 'not json');
+  await until(async () => (await notificationsAsked()).length === 1);
   await pushTo(page, JSON.stringify({ title: 'Cours déplacé', body: 'Salle KE-101', url: '/grades' }));
-  await until(async () => (await notificationsOf(page)).length === 2);
-  // The two pushes are handled side by side, so their notifications may come in either order.
-  const shown = (await notificationsOf(page)).sort(([first], [second]) => first.localeCompare(second));
-  assert.deepEqual(shown, [
-    ['Cours déplacé', 'Salle KE-101', { url: '/grades' }],
+  await until(async () => (await notificationsAsked()).length === 2);
+  assert.deepEqual(await notificationsAsked(), [
     ['KOVA', '', { url: '/planning' }],
+    ['Cours déplacé', 'Salle KE-101', { url: '/grades' }],
   ]);
 });
 
