@@ -19,11 +19,14 @@ install(FILES ${icons}/icon-512.png DESTINATION ${theme}/512x512/apps RENAME ${a
 install(FILES ${icons}/icon.svg DESTINATION ${theme}/scalable/apps RENAME ${application_id}.svg)
 install(FILES ${PROJECT_SOURCE_DIR}/shell/${application_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
+# The package's dependencies are read off the libraries that kova links with (dpkg-shlibdeps).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kova)
 set(CPACK_PACKAGE_VENDOR "Norvane")
-set(CPACK_PACKAGE_DESCRIPTION
-    "KOVA signs in to the school's portal for the student and shows, in French, the timetable, grades, directory, free rooms, statistics and weekly attendance sheet, in a window of its own.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "KOVA signs in to the school's portal for the student and shows, in French, the\n"
+    "timetable, grades, directory, free rooms, statistics and weekly attendance\n"
+    "sheet, in a window of its own.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
