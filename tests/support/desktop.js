@@ -153,9 +153,9 @@ class Desktop {
     return join(this.home, '.local/share', applicationId);
   }
 
-  /** Starts kova. `env` adds settings, or unsets them by undefined. */
-  async start({ env = {}, program = builtProgram('kova') } = {}) {
-    return own(new Kova(new Program(program, [], { env: { ...this.environment, ...env } })), this.owner);
+  /** Starts kova, in the working folder `cwd` if given. `env` adds settings, or unsets them by undefined. */
+  async start({ env = {}, program = builtProgram('kova'), cwd } = {}) {
+    return own(new Kova(new Program(program, [], { env: { ...this.environment, ...env }, cwd })), this.owner);
   }
 
   /** Types into whatever has the keyboard's focus. A "\n" is the Return key. */

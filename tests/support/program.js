@@ -29,7 +29,10 @@ export async function freePort() {
   return port;
 }
 
-/** A child process that does not outlive this one. With `echo`, its standard error is passed on instead of kept. */
+/**
+ * A child process that does not outlive this one, started in `cwd` or in this one's working folder. With `echo`, its
+ * standard error is passed on instead of kept.
+ */
 export class Program {
   output = '';
   log = '';
@@ -39,11 +42,11 @@ export class Program {
 
   #child;
 
-  constructor(command, args, { env, echo = false } = {}) {
+  constructor(command, args, { env, cwd, echo = false } = {}) {
     this.command = command;
     // The kernel sends the signal however this process ends, which no exit handler could promise.
     const tied = ['--pdeathsig', 'TERM', command, ...args];
-    this.#child = spawn('setpriv', tied, { env, stdio: ['pipe', 'pipe', echo ? 'inherit' : 'pipe'] });
+    this.#child = spawn('setpriv', tied, { env, cwd, stdio: ['pipe', 'pipe', echo ? 'inherit' : 'pipe'] });
     this.#child.stdout.setEncoding('utf8').on('data', (text) => {
       this.output += text;
     });
