@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/core.h>
 
 #include "assets/embedded.hpp"
+#include "core/emargement/drawing.hpp"
 #include "platform/text.hpp"
 #include "platform/zip.hpp"
 
@@ -16,6 +20,8 @@ namespace {
 constexpr std::string_view template_name = "sheet_template.xlsx";
 constexpr std::string_view sheet_entry = "xl/worksheets/sheet1.xml";
 constexpr std::string_view workbook_entry = "xl/workbook.xml";
+constexpr std::string_view sheet_relationships_entry = "xl/worksheets/_rels/sheet1.xml.rels";
+constexpr std::string_view content_types_entry = "[Content_Types].xml";
 constexpr std::string_view print_area = "$A$2:$K$51";
 constexpr std::string_view dimension_start = "<dimension ref=\"";
 
@@ -139,27 +145,40 @@ FillResult<void> fill_cells(std::string& sheet, const SheetFill& fill) {
     return {};
 }
 
-FillResult<std::string> write_archive(const zip::Reader& archive, std::string sheet, std::string workbook) {
+// Entries keep the template's order; `replaced` gives some of them new contents, and `added` follow them.
+FillResult<std::string> write_archive(const zip::Reader& archive, std::vector<PackageEntry> replaced,
+                                      std::span<const PackageEntry> added) {
     zip::Writer output;
+    const auto write = [&](const std::string& name, std::string bytes) {
+        // Pictures are compressed already.
+        return output.add({name, !name.ends_with(".png")}, std::move(bytes));
+    };
     for (const zip::Entry& entry : archive.entries()) {
         std::string bytes;
-        if (entry.name == sheet_entry) {
-            bytes = std::exchange(sheet, {});
-        } else if (entry.name == workbook_entry) {
-            bytes = std::exchange(workbook, {});
+        if (const auto own = std::ranges::find(replaced, entry.name, &PackageEntry::name); own != replaced.end()) {
+            bytes = std::exchange(own->bytes, {});
         } else {
             auto original = archive.read(entry.name);
             if (!original) return std::unexpected(SheetFillError{SheetFillError::Template{}});
             bytes = std::move(*original);
         }
-        // Pictures are compressed already.
-        const bool compressed = !entry.name.ends_with(".png");
-        if (!output.add({entry.name, compressed}, std::move(bytes)))
-            return std::unexpected(SheetFillError{SheetFillError::Write{}});
+        if (!write(entry.name, std::move(bytes))) return std::unexpected(SheetFillError{SheetFillError::Write{}});
+    }
+    for (const PackageEntry& entry : added) {
+        if (!write(entry.name, entry.bytes)) return std::unexpected(SheetFillError{SheetFillError::Write{}});
     }
     auto bytes = std::move(output).finish();
     if (!bytes) return std::unexpected(SheetFillError{SheetFillError::Write{}});
     return std::move(*bytes);
+}
+
+FillResult<SignatureDrawing> sign_sheet(const zip::Reader& archive, std::string_view sheet,
+                                        std::span<const SignatureImage> images) {
+    const auto relationships = read_template_entry(archive, sheet_relationships_entry);
+    if (!relationships) return std::unexpected(relationships.error());
+    const auto content_types = read_template_entry(archive, content_types_entry);
+    if (!content_types) return std::unexpected(content_types.error());
+    return add_signature_drawing(sheet, *relationships, *content_types, images, first_slot_row);
 }
 
 }  // namespace
@@ -215,13 +234,23 @@ FillResult<FilledWorkbook> write_sheet_xlsx(const SheetFill& fill) {
     if (!workbook) return std::unexpected(workbook.error());
     *workbook = text::replace_all(*workbook, print_area, fmt::format("$A$2:$K${}", last));
 
-    // The signatures' drawing is made by the signing of a sheet; here there is only the count to check.
     if (!fill.signatures.empty() && fill.signatures.size() != fill.slots.size()) {
         return std::unexpected(
             SheetFillError{SheetFillError::SignatureCount{fill.signatures.size(), fill.slots.size()}});
     }
+    std::vector<PackageEntry> replaced = {{std::string(sheet_entry), std::move(*sheet)},
+                                          {std::string(workbook_entry), std::move(*workbook)}};
+    std::vector<PackageEntry> added;
+    if (!fill.signatures.empty()) {
+        auto drawing = sign_sheet(*archive, replaced.front().bytes, fill.signatures);
+        if (!drawing) return std::unexpected(drawing.error());
+        replaced.front().bytes = std::move(drawing->sheet);
+        replaced.push_back({std::string(sheet_relationships_entry), std::move(drawing->sheet_relationships)});
+        replaced.push_back({std::string(content_types_entry), std::move(drawing->content_types)});
+        added = std::move(drawing->entries);
+    }
 
-    auto bytes = write_archive(*archive, std::move(*sheet), std::move(*workbook));
+    auto bytes = write_archive(*archive, std::move(replaced), added);
     if (!bytes) return std::unexpected(bytes.error());
     return FilledWorkbook{
         .bytes = std::move(*bytes),

@@ -20,8 +20,11 @@
 #include "modules/emargement/student_sheet.hpp"
 #include "modules/emargement/week_sheet.hpp"
 #include "modules/emargement/year_events.hpp"
+#include "modules/signature/signing.hpp"
+#include "modules/signature/stored_captures.hpp"
 #include "platform/text.hpp"
 #include "platform/time.hpp"
+#include "routes/emargement/signing.hpp"
 #include "routes/page.hpp"
 #include "routes/portal_failure.hpp"
 
@@ -34,6 +37,18 @@ constexpr log::Target logger{"kova::routes::emargement"};
 
 constexpr Page attendance{.file = "emargement/page.html", .path = "/emargement", .title = "Émargement"};
 
+// Whether the student can ask for signed sheets now, for those who may sign.
+struct SignatureState {
+    bool stored = false;
+    std::optional<std::uint64_t> count;
+    /// The earliest expiry of the stored captures, in Unix seconds.
+    std::optional<std::int64_t> expires_at;
+    /// No capture is left because this read dropped the last ones.
+    std::optional<bool> expired;
+};
+KOVA_RECORD(SignatureState, stored, count | left_out_when_empty, expires_at | left_out_when_empty,
+            expired | left_out_when_empty);
+
 struct WeeksAnswer {
     std::vector<WeekCoverage> weeks;
     std::optional<SheetLookup> sheet;
@@ -41,9 +56,10 @@ struct WeeksAnswer {
     std::uint64_t undated = 0;
     std::vector<VoteTally> ue_gaps;
     std::optional<SheetStatus> composed;
+    std::optional<SignatureState> signature;
 };
-KOVA_RECORD(WeeksAnswer, weeks, sheet, scanning, undated, ue_gaps | left_out_when_empty,
-            composed | left_out_when_empty);
+KOVA_RECORD(WeeksAnswer, weeks, sheet, scanning, undated, ue_gaps | left_out_when_empty, composed | left_out_when_empty,
+            signature | left_out_when_empty);
 
 struct GapsAnswer {
     std::vector<VoteTally> ue_gaps;
@@ -97,11 +113,6 @@ bool wants_signature(const Request& request) {
     return query && query->contains("signer") && query->at("signer") == "1";
 }
 
-bool is_signature_user(const AppState& app, std::string_view user_id) {
-    const auto& users = app.config.signature_users;
-    return std::ranges::any_of(users, [&](const std::string& user) { return user == "*" || user == user_id; });
-}
-
 void log_lengthened(const FilledWorkbook& filled, std::uint32_t week) {
     if (filled.rows_added != 0)
         logger.info("emargement: table lengthened past the template's rows",
@@ -115,6 +126,13 @@ void log_lengthened(const FilledWorkbook& filled, std::uint32_t week) {
 Response sheet_answer(const StudentSheet& sheet, std::uint32_t week, bool pdf, std::string bytes) {
     return attachment_answer(pdf ? "application/pdf" : workbook_content_type,
                              sheet_file_name(sheet.header.last_name, week, sheet.composed, pdf), std::move(bytes));
+}
+
+SignatureState signature_state(const AppState& app, std::string_view user_id) {
+    const auto book = signature::read_stored_captures(app, user_id);
+    if (book.captures.empty()) return {.expired = book.expired > 0};
+    const auto earliest = std::ranges::min(book.captures, {}, &StoredCapture::expires_at).expires_at;
+    return {.stored = true, .count = book.captures.size(), .expires_at = earliest};
 }
 
 Response refusal_answer(const SheetRefusal& refusal) {
@@ -143,6 +161,7 @@ Response emargement_weeks(const AppState& app, Request& request) {
     answer.ue_gaps = gaps_of(year, units, pairings);
     if (answer.sheet && sheet == nullptr)
         answer.composed = sheet_status_from_lookup(composed_student_sheet(app, session));
+    if (signature::is_signature_user(app, session.user_id)) answer.signature = signature_state(app, session.user_id);
     return json_answer(answer);
 }
 
@@ -191,26 +210,28 @@ Response emargement_sheet(const AppState& app, Request& request) {
     if (!key) return text_answer(Status::bad_request, "semaine invalide");
     const auto sheet = student_sheet(app, *user->session);
     if (!sheet) return refusal_answer(sheet.error());
-    const auto rows = week_sheet_rows(app, *user, &*sheet, key->week);
+    const auto rows = week_sheet_rows(app, *user, key->week.key, &*sheet);
     if (!rows) return portal_failure(app, *user, rows.error());
-    const auto& slots = rows->slots;
 
-    const UserSession& session = *user->session;
+    std::optional<signature::SignedWeek> signatures;
     if (wants_signature(request)) {
-        if (!is_signature_user(app, session.user_id)) return Status::not_found;
-        if (slots.empty()) return text_answer(Status::conflict, "Aucun créneau à signer cette semaine.");
-        return text_answer(Status::conflict,
-                           "Aucune signature enregistrée : enregistre ton tracé avant de demander "
-                           "une feuille signée.");
+        auto signed_week = signature::sign_week(app, user->session->user_id, key->week.key, rows->slots.size());
+        if (!signed_week) return sign_error_answer(signed_week.error());
+        signatures = std::move(*signed_week);
     }
-    const auto filled = write_sheet_xlsx({.sheet = *sheet,
-                                          .ue_rows = rows->ue_block,
-                                          .monday = key->week.monday,
-                                          .friday = key->week.friday,
-                                          .slots = slots,
-                                          .signatures = {},
-                                          .week = key->week.week,
-                                          .total_minutes = slot_rows_total(slots).minutes});
+    std::vector<SheetUeRow> units;
+    for (const SheetUe& unit : ue_block_rows(sheet->ue, rows->events, rows->pairings))
+        units.push_back({unit.label, unit.code});
+    const auto& slots = rows->slots;
+    const auto filled =
+        write_sheet_xlsx({.sheet = *sheet,
+                          .ue_rows = units,
+                          .monday = key->week.monday,
+                          .friday = key->week.friday,
+                          .slots = slots,
+                          .signatures = signatures ? std::span(signatures->images) : std::span<const SignatureImage>(),
+                          .week = key->week.week,
+                          .total_minutes = slot_rows_total(slots).minutes});
     if (!filled) {
         logger.error("emargement: filling the workbook failed", {{"error", filled.error().message()}});
         return text_answer(Status::internal_server_error, "génération impossible");
@@ -230,7 +251,11 @@ Response emargement_sheet(const AppState& app, Request& request) {
 }
 
 Response emargement_page(const AppState& app, Request& request) {
-    return signed_in_page(app, request, attendance);
+    const auto user = session_from_request(app, request);
+    if (!user) return redirect("/");
+    // Only those who may sign get the signing script at all.
+    return framed_page(app, request, attendance, *user,
+                       {{"signer", signature::is_signature_user(app, user->session->user_id)}});
 }
 
 }  // namespace kova::routes

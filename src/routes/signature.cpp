@@ -12,6 +12,7 @@
 #include "core/signature/capture.hpp"
 #include "core/signature/signing.hpp"
 #include "core/signature/svg.hpp"
+#include "modules/signature/signing.hpp"
 #include "modules/signature/stored_captures.hpp"
 #include "platform/log.hpp"
 #include "routes/page.hpp"
@@ -172,11 +173,7 @@ Response erase_captures(const AppState& app, const std::string& user_id) {
 std::optional<SignedInUser> signature_session(const AppState& app, const Request& request) {
     auto user = session_from_request(app, request);
     if (!user) return std::nullopt;
-    const auto& admitted = app.config.signature_users;
-    const auto& id = user->session->user_id;
-    if (std::ranges::none_of(admitted, [&](const auto& entry) { return entry == "*" || entry == id; })) {
-        return std::nullopt;
-    }
+    if (!sig::is_signature_user(app, user->session->user_id)) return std::nullopt;
     return user;
 }
 

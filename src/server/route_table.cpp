@@ -7,6 +7,7 @@
 #include "routes/assos.hpp"
 #include "routes/calendar_export.hpp"
 #include "routes/emargement.hpp"
+#include "routes/emargement/signing.hpp"
 #include "routes/feeds.hpp"
 #include "routes/fiches.hpp"
 #include "routes/grades.hpp"
@@ -87,6 +88,7 @@ std::vector<Route> route_table() {
         {"GET", "/api/emargement/weeks", emargement_weeks},
         {"POST", "/api/emargement/ue-pairing", emargement_ue_pairing, 4096},
         {"GET", "/api/emargement/{key}", emargement_sheet},
+        {"GET", "/api/emargement/{key}/signature", emargement_signature_preview},
 
         // Signature
         {http::any_method, "/signature", signature_page},

@@ -297,6 +297,8 @@ async function load() {
   sheetUnits = answer.sheet?.status === 'ready' ? answer.sheet.ue : [];
   showGaps(answer.ue_gaps ?? []);
   showWeeks(answer);
+  // The signing script, on the pages that have it, adds its controls to the cards.
+  document.dispatchEvent(new CustomEvent('em-weeks-shown', { detail: answer }));
   poll(answer);
 }
 

@@ -56,3 +56,14 @@ export async function encryptPdf(pdf) {
   ]);
   return readFileSync(join(folder, 'locked.pdf'));
 }
+
+/** One entry of a ZIP archive, as Info-ZIP's own tool reads it; null when there is no such entry. */
+export async function zipEntry(archive, name) {
+  const file = join(temporaryFolder(), 'archive.zip');
+  writeFileSync(file, archive);
+  try {
+    return (await run('unzip', ['-p', file, name], { encoding: 'buffer', maxBuffer: 64 << 20 })).stdout;
+  } catch {
+    return null;
+  }
+}

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "comparison.hpp"
+#include "core/emargement/workbook.hpp"
 #include "core/signature/deal.hpp"
 #include "core/signature/gesture_model.hpp"
 #include "core/signature/lognormal.hpp"
@@ -50,11 +51,20 @@ const bool short_compared =
     compare({"Refining 16 pulses over 2.5 s", "refine/16/145", "refine_plainly/16/145", 1.0 / 4});
 const bool long_compared = compare({"Refining 23 pulses over 8 s", "refine/23/330", "refine_plainly/23/330", 1.0 / 10});
 
-/// Five captures modelled and 28 slots drawn, on one thread or on all.
-void sign_week_pictures(benchmark::State& state) {
+std::vector<SignatureCapture> five_captures() {
     std::vector<SignatureCapture> captures;
     for (int i = 0; i < 5; ++i) captures.push_back(signature::pulse_signature(8, 0.13 + (0.01 * i)));
-    const auto threads = state.range(0) == 0 ? core_count() : static_cast<std::size_t>(state.range(0));
+    return captures;
+}
+
+std::size_t threads_of(const benchmark::State& state) {
+    return state.range(0) == 0 ? core_count() : static_cast<std::size_t>(state.range(0));
+}
+
+/// Five captures modelled and 28 slots drawn, on one thread or on all.
+void sign_week_pictures(benchmark::State& state) {
+    const auto captures = five_captures();
+    const auto threads = threads_of(state);
     for ([[maybe_unused]] auto round : state) {
         benchmark::DoNotOptimize(signature::draw_signatures(captures, "42", "20260309", 28, threads).value());
     }
@@ -63,6 +73,25 @@ BENCHMARK(sign_week_pictures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Us
 
 const bool week_compared = compare({"Drawing a week of 28 slots from 5 captures, on every core",
                                     "sign_week_pictures/0/real_time", "sign_week_pictures/1/real_time", 1.0 / 3});
+
+/// The whole signed sheet of a full week: its pictures, then the workbook that carries them.
+void signed_workbook(benchmark::State& state) {
+    const auto captures = five_captures();
+    const auto threads = threads_of(state);
+    const StudentSheet sheet;
+    const std::vector<emargement::SheetSlotRow> slots(28,
+                                                      {"09/03/2026", "INF110", "08:00", "09:15", "A. Martin", 75, 0});
+    for ([[maybe_unused]] auto round : state) {
+        const auto week = signature::draw_signatures(captures, "42", "20260309", slots.size(), threads).value();
+        benchmark::DoNotOptimize(
+            emargement::write_sheet_xlsx({sheet, {}, "09/03/2026", "13/03/2026", slots, week.images, 11, 2100})
+                .value());
+    }
+}
+BENCHMARK(signed_workbook)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const bool workbook_compared = compare({"A signed 28-row workbook from 5 captures, on 8 threads",
+                                        "signed_workbook/8/real_time", "signed_workbook/1/real_time", 1.0 / 3});
 
 }  // namespace
 }  // namespace kova::bench

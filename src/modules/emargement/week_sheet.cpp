@@ -1,29 +1,32 @@
 #include "modules/emargement/week_sheet.hpp"
 
+#include <span>
+#include <utility>
+
+#include "core/agenda/event_lists.hpp"
 #include "core/emargement/pairings.hpp"
 #include "core/emargement/week_rows.hpp"
+#include "core/emargement/weeks.hpp"
 #include "modules/agenda/week.hpp"
 #include "modules/emargement/pairing_store.hpp"
 #include "modules/emargement/year_events.hpp"
 
 namespace kova::emargement {
 
-PortalResult<WeekSheetRows> week_sheet_rows(const AppState& app, SignedInUser& user, const StudentSheet* sheet,
-                                            const SheetWeek& week) {
-    auto loaded = agenda::load_week_planning(app, user, week.key);
-    if (!loaded) return std::unexpected(loaded.error());
-
+PortalResult<WeekRows> week_sheet_rows(const AppState& app, SignedInUser& user, std::string_view monday_key,
+                                       const StudentSheet* sheet) {
+    auto week = agenda::load_week_planning(app, user, monday_key);
+    if (!week) return std::unexpected(week.error());
     const UserSession& session = *user.session;
     const std::span<const SheetUe> units = sheet != nullptr ? std::span(sheet->ue) : std::span<const SheetUe>();
     const TitlePairings pairings = load_title_pairings(app, session.user_id, sheet);
-    const auto effective = effective_pairings(pairings.own, pairings.shared, units);
-    auto events = assign_event_ues(agenda::drop_resit_invigilations(std::move(loaded->events)), units, effective);
-    if (const auto first_week = events_week(emargement_week_events(app, session)))
-        events = event_ue_codes(events, *first_week);
 
-    WeekSheetRows rows{.slots = build_slot_rows(events), .ue_block = {}};
-    for (SheetUe& unit : ue_block_rows(units, events, effective))
-        rows.ue_block.push_back({std::move(unit.label), std::move(unit.code)});
+    WeekRows rows{.pairings = effective_pairings(pairings.own, pairings.shared, units)};
+    rows.events = assign_event_ues(agenda::drop_resit_invigilations(std::move(week->events)), units, rows.pairings);
+    // Only the first week of the year gets the school-start defaults, and the year says which week that is.
+    if (const auto first_week = events_week(emargement_week_events(app, session)))
+        rows.events = event_ue_codes(rows.events, *first_week);
+    rows.slots = build_slot_rows(rows.events);
     return rows;
 }
 

@@ -1,26 +1,32 @@
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "auth/portal_result.hpp"
 #include "auth/signed_in_user.hpp"
 #include "core/emargement/sheet_rows.hpp"
-#include "core/emargement/weeks.hpp"
+#include "records/events.hpp"
+#include "records/pairing.hpp"
 #include "records/sheets.hpp"
 #include "state/app_state.hpp"
 
 namespace kova::emargement {
 
-/// What a week's sheet lists: its slot rows and its course-unit block.
-struct WeekSheetRows {
+/// One week as its sheet lists it. The download and the signature preview both take it from here, so that a preview
+/// shows the rows that the sheet will have.
+struct WeekRows {
+    /// The week's own events, with their course units.
+    std::vector<AgendaEvent> events;
+    /// The student's pairings, merged with their classmates' answers.
+    std::vector<TitlePairing> pairings;
+    /// One for each slot, in sheet order.
     std::vector<SheetSlotRow> slots;
-    std::vector<SheetUeRow> ue_block;
 };
 
-/// The rows of the student's sheet for `week`: the week's events with the codes that `sheet`, the student's answers
-/// and their classmates' give them, and the school's labels in its first week. Without a sheet, the events keep the
-/// codes they have. Fails as the week's timetable does; it may repair the portal bridge, which updates `user`.
-[[nodiscard]] PortalResult<WeekSheetRows> week_sheet_rows(const AppState& app, SignedInUser& user,
-                                                          const StudentSheet* sheet, const SheetWeek& week);
+/// The rows of the week of `monday_key`. Without a sheet, events keep the units they have or the pairings give them.
+/// Fails as the week's timetable does; it may repair the bridge, which updates `user`.
+[[nodiscard]] PortalResult<WeekRows> week_sheet_rows(const AppState& app, SignedInUser& user,
+                                                     std::string_view monday_key, const StudentSheet* sheet);
 
 }  // namespace kova::emargement
