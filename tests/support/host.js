@@ -49,18 +49,16 @@ class Host {
     return this.student().signIn(login);
   }
 
-  /** Ends it at once, as a power cut would. Its later `stop` has nothing to do. */
-  async kill() {
-    this.#killed = true;
-    await this.#program.stop('SIGKILL');
-  }
-
   async stop() {
     if (!this.#killed) await stopCleanly(this.#program);
   }
 
-  /** Ends it at once, as a power cut would: the signal is sent before this returns. Fails if a sanitizer had spoken. */
+  /**
+   * Ends it at once, as a power cut would: the signal is sent before this returns, and its later `stop` has nothing
+   * to do. Fails if a sanitizer had spoken.
+   */
   async kill() {
+    this.#killed = true;
     process.kill(this.pid, 'SIGKILL');
     await this.ended;
     if (sanitizerReport.test(this.log)) throw this.#program.failure('has a sanitizer report');
