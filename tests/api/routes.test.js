@@ -2,8 +2,10 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { useKova } from '../support/kova.js';
 
-const { school, host: shared } = await useKova({ shared: true, redis: true });
-const { host: local } = await useKova({ school });
+// The signature is offered to demo alone, which shows its routes to demo and hides them from everybody else.
+const env = { KOVA_SIGNATURE_USERS: '42', KOVA_SIGNATURE_KEY: 'ab'.repeat(32) };
+const { school, host: shared } = await useKova({ shared: true, redis: true, env });
+const { host: local } = await useKova({ school, env });
 
 const json = (value) => ({ json: value });
 const form = (fields) => ({ form: fields });
@@ -16,9 +18,9 @@ const upload = {
 
 // Every route, with whether local mode has it, and what it answers a request without a session (for a phone's route,
 // without its portal cookie), a signed-in request without the CSRF token, and a signed-in request with it from a
-// student who is no administrator. A dash is a case that says nothing of the route. Routes of the features that are
-// not built yet join the table as they land: with all of them it has 68 rows, for 66 routes of which two take two
-// methods, and 48 rows are of local mode; the bookmarklet's script, served under /static, comes on top.
+// student who is no administrator. A dash is a case that says nothing of the route. The 66 routes make 68 rows, since
+// two of them take two methods, and 48 of those rows are of local mode; the bookmarklet's script, which the server
+// writes for its own portal under /static, comes on top.
 const routes = [
   // method, path, local, no session, no CSRF token, no administrator, request
   ['POST', '/auth/login-stream', true, 415, 415, '-'],
@@ -63,6 +65,10 @@ const routes = [
   ['GET', '/api/emargement/weeks', true, 401, '-', '-'],
   ['POST', '/api/emargement/ue-pairing', true, 401, 403, '-', json({ title: 'TD', code: 'INF110' })],
   ['GET', '/api/emargement/{key}', true, 401, '-', '-'],
+  ['ANY', '/signature', true, 404, '-', '-'],
+  ['ANY', '/api/signature', true, 404, '-', '-'],
+  ['ANY', '/api/signature/{id}', true, 404, 403, '-'],
+  ['GET', '/api/emargement/{key}/signature', true, 404, '-', '-'],
   ['GET', '/carte', true, 303, '-', '-'],
   ['GET', '/api/rooms/list', true, 401, '-', '-'],
   ['GET', '/api/rooms/free?date=20260105&time=1000', true, 401, '-', '-'],
@@ -101,14 +107,24 @@ async function signedIn(host) {
   return { student, withoutToken };
 }
 
-async function registered(host, method, path) {
+/** The method to ask a route with: a route for any method is asked as its page or its API would be. */
+const asked = (method, path) => {
+  if (method !== 'ANY') return method;
+  return path.startsWith('/api/signature/') ? 'DELETE' : 'GET';
+};
+
+// A route for any method hides itself from those whom it does not serve, so only its own user can see it there.
+async function registered(host, method, path, owner) {
+  if (method === 'ANY') return (await owner.request(asked(method, path), path)).status !== 404;
   const answer = await host.student().request('PATCH', path);
   return answer.status === 405 && answer.headers.allow.split(/,\s*/).includes(method);
 }
 
 test('every route answers as the table says', async () => {
   const sharedStudents = await signedIn(shared);
-  const statuses = async (client, method, path, request) => (await client.request(method, path, request)).status;
+  const localStudent = await local.signIn('demo');
+  const statuses = async (client, method, path, request) =>
+    (await client.request(asked(method, path), path, request)).status;
 
   const found = [];
   for (const [method, template, inLocalMode, , csrfless, notAdmin, request = {}] of routes) {
@@ -116,7 +132,8 @@ test('every route answers as the table says', async () => {
     found.push([
       method,
       template,
-      (await registered(shared, method, path)) && (await registered(local, method, path)) === inLocalMode,
+      (await registered(shared, method, path, sharedStudents.student)) &&
+        (await registered(local, method, path, localStudent)) === inLocalMode,
       await statuses(shared.student(), method, path, request),
       csrfless === '-' ? '-' : await statuses(sharedStudents.withoutToken, method, path, request),
       notAdmin === '-' ? '-' : await statuses(sharedStudents.student, method, path, request),
