@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { teachers } from '../../tools/school/world/people.js';
+import { sheetFacts } from '../../tools/school/sheets.js';
+import { accounts, teachers } from '../../tools/school/world/people.js';
 import { until, useKova } from '../support/kova.js';
 import { Visitor } from '../support/visitor.js';
 
@@ -54,6 +55,30 @@ test('from a cold start the first answer sets off the scan, and later ones hold 
       name,
     );
   }
+});
+
+test("the course units are those of the student's sheet, with their answers for course titles", async () => {
+  await yearStored();
+  const units = new Map(sheetFacts(accounts.demo).units.map(({ code, title }) => [code, title]));
+  const before = (await demo.get('/api/stats')).json;
+  assert.equal(before.ue_from_sheet, true);
+  const coded = before.ue_hours.filter(([, , key]) => key !== '');
+  assert.deepEqual(new Set(coded.map(([, , key]) => key)), new Set(units.keys()));
+  for (const [label, , key] of coded) assert.equal(label, units.get(key), key);
+
+  // The conference of each week names no course unit until the student answers for its title.
+  const conference = before.ue_hours.find(([label, , key]) => key === '' && label.includes('mythes'));
+  assert.ok(conference, JSON.stringify(before.ue_hours));
+  const [title, hours] = conference;
+  const [code] = units.keys();
+  const paired = await demo.post('/api/emargement/ue-pairing', { json: { title, code } });
+  assert.equal(paired.status, 200, paired.text);
+
+  const after = (await demo.get('/api/stats')).json;
+  const hoursOf = (stats, key) => stats.ue_hours.find((entry) => entry[2] === key)[1];
+  assert.ok(Math.abs(hoursOf(after, code) - hoursOf(before, code) - hours) < 1e-9);
+  assert.ok(!after.ue_hours.some(([label, , key]) => key === '' && label === title));
+  assert.ok(Math.abs(before.missing_ue.hours - after.missing_ue.hours - hours) < 1e-9);
 });
 
 test('with the year stored and the portal session dead, an answer asks the school one detail at most', async () => {

@@ -10,6 +10,8 @@
 #include "modules/rooms/busy.hpp"
 #include "modules/stats/year_stats.hpp"
 #include "platform/text.hpp"
+#include "records/pairing.hpp"
+#include "records/sheets.hpp"
 #include "state/app_state.hpp"
 #include "state/settings.hpp"
 #include "tests/unit/support/manual_clock.hpp"
@@ -63,11 +65,25 @@ agenda::Events year_of(int count) {
     return events;
 }
 
-/// A year stored as the scan leaves it, with every teacher's id known.
+/// A sheet that lists every course unit, and the student's answers for a few titles.
+void store_sheet(const AppState& app, const UserSession& session) {
+    StudentSheet sheet{.header = {.last_name = "BENCH", .first_name = "Camille", .taf = "Data Science"},
+                       .campus = "KERLO"};
+    for (int unit = 0; unit < units; ++unit)
+        sheet.ue.push_back({.label = fmt::format("Unité {}", unit), .code = fmt::format("UE{:02}", unit)});
+    app.cache.set_json(keys::sheet_lookup(session.user_id), SheetLookup(sheet), 24h);
+    std::vector<TitlePairing> pairings;
+    for (int unit = 0; unit < units; unit += 5)
+        pairings.push_back({.title = fmt::format("Cours {}", unit), .code = fmt::format("UE{:02}", unit)});
+    app.cache.set_json(keys::title_pairings(session.user_id), pairings, 24h);
+}
+
+/// A year stored as the scan leaves it, with the student's sheet and every teacher's id known.
 void warm_stats(benchmark::State& state) {
     const BenchApp test;
     const auto user = student();
     agenda::store_year(test.app, agenda::Scope(*user.session, {}), year_of(static_cast<int>(state.range(0))));
+    store_sheet(test.app, *user.session);
     for (int teacher = 0; teacher < teachers; ++teacher) {
         const auto name = fmt::format("Profé {}", teacher);
         test.app.cache.set_ex(keys::teacher_id(text::strip_diacritics(name)), std::to_string(teacher), 24h);

@@ -5,16 +5,20 @@
 #include <cstddef>
 #include <memory>
 #include <utility>
+#include <variant>
 
 #include "cache/keys.hpp"
 #include "core/agenda/calendar.hpp"
 #include "core/agenda/feed_overlay.hpp"
+#include "core/emargement/pairings.hpp"
 #include "core/portal/context_script.hpp"
 #include "core/stats/schedule_stats.hpp"
 #include "modules/agenda/backfill.hpp"
 #include "modules/agenda/portal_client.hpp"
 #include "modules/agenda/stored_events.hpp"
 #include "modules/agenda/year_scan.hpp"
+#include "modules/emargement/pairing_store.hpp"
+#include "modules/emargement/sheet_lookup.hpp"
 #include "modules/feeds/user_feed.hpp"
 #include "modules/portal_requests.hpp"
 #include "platform/log.hpp"
@@ -118,12 +122,21 @@ std::map<std::string, std::string> resolve_teacher_ids(const AppState& app, cons
 }
 
 ScheduleStats year_stats(const AppState& app, const SignedInUser& user) {
-    const auto feed = feeds::feed_events_for_user(app, *user.session);
-    const auto events = cached_events(app, user, *feed);
-    // The attendance sheet would name the course units; without it their codes and titles stand.
+    const UserSession& session = *user.session;
+    const auto feed = feeds::feed_events_for_user(app, session);
+    auto events = cached_events(app, user, *feed);
+
+    const auto lookup = emargement::cached_sheet_lookup(app, session);
+    const StudentSheet* sheet = lookup ? std::get_if<StudentSheet>(&*lookup) : nullptr;
+    // Without a sheet the events keep their own codes and titles, and nobody else's answers count.
+    const std::span<const SheetUe> units = sheet != nullptr ? std::span(sheet->ue) : std::span<const SheetUe>();
+    const auto pairings = emargement::load_title_pairings(app, session.user_id, sheet);
+    const auto titles = emargement::effective_pairings(pairings.own, pairings.shared, units);
+    events = emargement::assign_event_ues(events, units, titles);
+
     auto counted = events;
-    auto stats = compute_stats(counted, {});
-    stats.teacher_photos = resolve_teacher_ids(app, *user.session, events, stats.top_teachers);
+    auto stats = compute_stats(counted, units);
+    stats.teacher_photos = resolve_teacher_ids(app, session, events, stats.top_teachers);
     return stats;
 }
 

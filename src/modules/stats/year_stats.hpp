@@ -18,7 +18,9 @@
 /// answered meanwhile.
 namespace kova::stats {
 
-/// With the teachers' portal ids, so that the page can show their photos.
+/// With the teachers' portal ids, so that the page can show their photos, and the course units that the student's
+/// attendance sheet and their answers for course titles give the events. A sheet not yet looked up is looked up on
+/// Moodle, once, and kept.
 [[nodiscard]] ScheduleStats year_stats(const AppState& app, const SignedInUser& user);
 
 /// Starts the year scan for an empty year, and the backfill for one in which over a third of the events lack an end.
