@@ -1,6 +1,7 @@
 // The child that reads a sheet's PDF: `kova --extract-sheet` or `kova-host --extract-sheet`, PDF in, text out.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import { buffer } from 'node:stream/consumers';
 import { test } from 'node:test';
 import { sheetPdf } from '../../tools/school/sheets.js';
@@ -20,8 +21,12 @@ async function extract(pdf, program = 'kova-host') {
   return { code: await ended, text };
 }
 
+// A build for the thread sanitizer has no desktop program.
+const programs = ['kova-host', 'kova'].filter((program) => existsSync(builtProgram(program)));
+
 test("the stand-in's own sheet reads line by line, with a TAB between columns, in both programs", async () => {
-  for (const program of ['kova-host', 'kova']) {
+  assert.ok(programs.includes('kova-host'));
+  for (const program of programs) {
     const { code, text } = await extract(sheetPdf(accounts.demo), program);
     assert.equal(code, 0, program);
     const lines = text.split('\n');
