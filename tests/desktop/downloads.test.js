@@ -1,7 +1,7 @@
 // The server's documents in the real window: a week's attendance sheet, asked for from its page, ends as a file in the
 // Downloads folder, and an error of the server stays in its window where the student can read it.
 import assert from 'node:assert/strict';
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { applicationId, useDesktop } from '../support/desktop.js';
@@ -67,6 +67,11 @@ function firstWeekButtons(desktop) {
   return null;
 }
 
+async function close(desktop, kova) {
+  await desktop.close(await desktop.window('KOVA'));
+  return kova.ended();
+}
+
 const saved = (desktop) => readdirSync(desktop.downloads).toSorted();
 
 /** Clicks a download, and waits until it is saved as a new file, announced, and its window gone. */
@@ -116,6 +121,21 @@ test("a week's sheet downloads as a workbook and a PDF into the Downloads folder
 
   await desktop.close(windows.find((window) => window !== main));
   await until(async () => (await desktop.windows('KOVA')).length === 1);
-  await desktop.close(main);
-  assert.equal(await kova.ended(), 0);
+  assert.equal(await close(desktop, kova), 0);
+});
+
+test('a download that cannot be saved is announced as such, and its window goes all the same', async (t) => {
+  const desktop = await useDesktop(school, t);
+  await school.reset();
+  const kova = await openAttendance(desktop);
+  const buttons = await until(() => firstWeekButtons(desktop));
+  // A file where the folder should be: no download can be written there, whoever the test runs as.
+  rmSync(desktop.downloads, { recursive: true });
+  writeFileSync(desktop.downloads, '');
+
+  await desktop.click(...buttons.xlsx);
+  await desktop.session.carried('string "Document non enregistré"');
+  await until(async () => (await desktop.windows('KOVA')).length === 1);
+  assert.equal(readFileSync(desktop.downloads, 'utf8'), '');
+  assert.equal(await close(desktop, kova), 0);
 });
