@@ -143,6 +143,7 @@ private:
             g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main_view_, "user-content-manager", content, nullptr));
         g_object_unref(content);
         g_signal_connect(view, "decide-policy", G_CALLBACK(on_file_policy), this);
+        g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 
         GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_widget_set_name(window, label.c_str());

@@ -35,6 +35,11 @@ class Display {
     writeFileSync(file, pngOfXwd(readFileSync(this.frameFile)));
   }
 
+  /** What the screen shows now: its size, and the colour of a point as [red, green, blue]. */
+  picture() {
+    return pictureOfXwd(readFileSync(this.frameFile));
+  }
+
   stop() {
     return this.#program.stop();
   }
@@ -182,6 +187,12 @@ class Desktop {
     return stdout.trim().split('\n')[0];
   }
 
+  /** The ids of the windows named `name` that are shown now, perhaps none. */
+  async windows(name) {
+    const found = await this.#xdotool('search', '--onlyvisible', '--name', `^${name}$`).catch((error) => error);
+    return found.stdout.trim().split('\n').filter(Boolean);
+  }
+
   /** Asks the window to close, as its title bar's button would. */
   close(window) {
     return askToClose(this.display.name, window);
@@ -241,20 +252,24 @@ export async function useDesktop(school, owner) {
   return desktop;
 }
 
-/** The picture of an X dump, as Xvfb keeps its screen: 32 bits a pixel in blue, green, red order, as a PNG file. */
-export function pngOfXwd(dump) {
+/** An X dump, as Xvfb keeps its screen: 32 bits a pixel in blue, green, red order. */
+function pictureOfXwd(dump) {
   const field = (index) => dump.readUInt32BE(index * 4);
   const [headerSize, width, height, bytesPerLine, colourCount] = [field(0), field(4), field(5), field(12), field(19)];
   const pixels = dump.subarray(headerSize + colourCount * 12);
+  const rgb = (x, y) => {
+    const at = y * bytesPerLine + x * 4;
+    return [pixels[at + 2], pixels[at + 1], pixels[at]];
+  };
+  return { width, height, rgb };
+}
+
+/** The picture of an X dump as a PNG file. */
+export function pngOfXwd(dump) {
+  const { width, height, rgb } = pictureOfXwd(dump);
   const rows = Buffer.alloc((width * 3 + 1) * height);
   for (let y = 0; y < height; y++) {
-    const row = y * (width * 3 + 1);
-    for (let x = 0; x < width; x++) {
-      const at = y * bytesPerLine + x * 4;
-      rows[row + 1 + x * 3] = pixels[at + 2];
-      rows[row + 2 + x * 3] = pixels[at + 1];
-      rows[row + 3 + x * 3] = pixels[at];
-    }
+    for (let x = 0; x < width; x++) rows.set(rgb(x, y), y * (width * 3 + 1) + 1 + x * 3);
   }
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
