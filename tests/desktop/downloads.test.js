@@ -59,9 +59,12 @@ function firstWeekButtons(desktop) {
     const xs = linkColoured(y);
     const runEnd = xs.findIndex((x, index) => index >= buttonTop && xs[index - buttonTop] === x - buttonTop);
     if (runEnd < 0) continue;
-    // Halfway down, the leftmost edge is the PDF button's and the rightmost the workbook's.
+    // Halfway down, the leftmost edge is the PDF button's and the rightmost the workbook's. A link's underline has no
+    // edge going down from its left end: it is no button.
+    const left = xs[runEnd - buttonTop];
     const middle = y + 15;
-    const across = linkColoured(middle).filter((x) => x >= xs[runEnd - buttonTop] - 2);
+    if (!linkColoured(middle).some((x) => x >= left - 10 && x <= left + 2)) continue;
+    const across = linkColoured(middle).filter((x) => x >= left - 2);
     return { pdf: [across[0] + 12, middle], xlsx: [across.at(-1) - 12, middle] };
   }
   return null;
