@@ -25,4 +25,9 @@ struct TwoTexts {
     return {input.substr(0, cut), input.substr(cut + 1)};
 }
 
+/// Whether `part` points into `whole`, as a view that a reader hands out must.
+[[nodiscard]] inline bool lies_within(std::string_view part, std::string_view whole) {
+    return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
+}
+
 }  // namespace kova::fuzz
