@@ -151,14 +151,12 @@ Response emargement_weeks(const AppState& app, Request& request) {
     WeeksAnswer answer;
     if (auto lookup = cached_sheet_lookup(app, session)) answer.sheet = std::move(*lookup);
     const StudentSheet* sheet = answer.sheet ? std::get_if<StudentSheet>(&*answer.sheet) : nullptr;
-    const std::span<const SheetUe> units = sheet != nullptr ? std::span(sheet->ue) : std::span<const SheetUe>();
-    const TitlePairings pairings = load_title_pairings(app, session.user_id, sheet);
-    const auto effective = effective_pairings(pairings.own, pairings.shared, units);
+    const auto matching = sheet_matching(app, session.user_id, sheet);
 
-    answer.weeks = week_rows(year, units, effective, current_week_key(app));
+    answer.weeks = week_rows(year, matching.units, matching.titles, current_week_key(app));
     answer.scanning = year.empty();
     answer.undated = std::ranges::count_if(year, [](const AgendaEvent& e) { return !week_of(e.date); });
-    answer.ue_gaps = gaps_of(year, units, pairings);
+    answer.ue_gaps = gaps_of(year, matching.units, matching.answers);
     if (answer.sheet && sheet == nullptr)
         answer.composed = sheet_status_from_lookup(composed_student_sheet(app, session));
     if (signature::is_signature_user(app, session.user_id)) answer.signature = signature_state(app, session.user_id);

@@ -1,6 +1,7 @@
 #include "modules/emargement/pairing_store.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "cache/keys.hpp"
 #include "core/emargement/sheet_files.hpp"
@@ -88,6 +89,14 @@ TitlePairings load_title_pairings(const AppState& app, std::string_view user_id,
         }
     });
     return pairings;
+}
+
+SheetMatching sheet_matching(const AppState& app, std::string_view user_id, const StudentSheet* sheet) {
+    SheetMatching matching{.units = sheet != nullptr ? std::span(sheet->ue) : std::span<const SheetUe>(),
+                           .answers = load_title_pairings(app, user_id, sheet),
+                           .titles = {}};
+    matching.titles = effective_pairings(matching.answers.own, matching.answers.shared, matching.units);
+    return matching;
 }
 
 std::expected<Pairings, PairingRefusal> record_answer(const AppState& app, std::string_view user_id,

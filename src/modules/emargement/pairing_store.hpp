@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,17 @@ struct TitlePairings {
 /// Never fails: what cannot be read is empty. Without a sheet, nobody else's answers count.
 [[nodiscard]] TitlePairings load_title_pairings(const AppState& app, std::string_view user_id,
                                                 const StudentSheet* sheet);
+
+/// What matching a student's courses starts from: the units of their sheet (none without one), their own and their
+/// classmates' answers, and the titles that those answers pair with the units.
+struct SheetMatching {
+    std::span<const SheetUe> units;
+    TitlePairings answers;
+    std::vector<TitlePairing> titles;
+};
+
+/// Never fails, as `load_title_pairings`. `units` points into `sheet`, which must outlive the result.
+[[nodiscard]] SheetMatching sheet_matching(const AppState& app, std::string_view user_id, const StudentSheet* sheet);
 
 /// The tallied answers of one campus and TAF.
 [[nodiscard]] std::vector<SharedAnswer> shared_ue_record(const AppState& app, std::optional<std::string_view> key);

@@ -1,6 +1,5 @@
 #include "modules/emargement/week_sheet.hpp"
 
-#include <span>
 #include <utility>
 
 #include "core/agenda/event_lists.hpp"
@@ -18,11 +17,11 @@ PortalResult<WeekRows> week_sheet_rows(const AppState& app, SignedInUser& user, 
     auto week = agenda::load_week_planning(app, user, monday_key);
     if (!week) return std::unexpected(week.error());
     const UserSession& session = *user.session;
-    const std::span<const SheetUe> units = sheet != nullptr ? std::span(sheet->ue) : std::span<const SheetUe>();
-    const TitlePairings pairings = load_title_pairings(app, session.user_id, sheet);
+    auto matching = sheet_matching(app, session.user_id, sheet);
 
-    WeekRows rows{.pairings = effective_pairings(pairings.own, pairings.shared, units)};
-    rows.events = assign_event_ues(agenda::drop_resit_invigilations(std::move(week->events)), units, rows.pairings);
+    WeekRows rows{.pairings = std::move(matching.titles)};
+    rows.events =
+        assign_event_ues(agenda::drop_resit_invigilations(std::move(week->events)), matching.units, rows.pairings);
     // Only the first week of the year gets the school-start defaults, and the year says which week that is.
     if (const auto first_week = events_week(emargement_week_events(app, session)))
         rows.events = event_ue_codes(rows.events, *first_week);

@@ -129,13 +129,11 @@ ScheduleStats year_stats(const AppState& app, const SignedInUser& user) {
     const auto lookup = emargement::cached_sheet_lookup(app, session);
     const StudentSheet* sheet = lookup ? std::get_if<StudentSheet>(&*lookup) : nullptr;
     // Without a sheet the events keep their own codes and titles, and nobody else's answers count.
-    const std::span<const SheetUe> units = sheet != nullptr ? std::span(sheet->ue) : std::span<const SheetUe>();
-    const auto pairings = emargement::load_title_pairings(app, session.user_id, sheet);
-    const auto titles = emargement::effective_pairings(pairings.own, pairings.shared, units);
-    events = emargement::assign_event_ues(events, units, titles);
+    const auto matching = emargement::sheet_matching(app, session.user_id, sheet);
+    events = emargement::assign_event_ues(events, matching.units, matching.titles);
 
     auto counted = events;
-    auto stats = compute_stats(counted, units);
+    auto stats = compute_stats(counted, matching.units);
     stats.teacher_photos = resolve_teacher_ids(app, session, events, stats.top_teachers);
     return stats;
 }
