@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,26 +53,6 @@ KOVA_SORTED_RECORD(FreeRoomsAnswer, date, free, pending, time, total);
 using BusyPeriod = std::pair<std::uint32_t, std::uint32_t>;
 /// A room's busy periods on one day, in the order of the portal's page.
 using BusyList = std::vector<BusyPeriod>;
-
-/// What an administrator sends to place a room, or, without coordinates, to take it off the map.
-struct RoomMapBody {
-    std::string id;
-    std::optional<double> lat;
-    std::optional<double> lon;
-};
-KOVA_RECORD(RoomMapBody, id, lat, lon);
-
-struct FreeRoomsQuery {
-    std::string date;
-    std::string time;
-};
-KOVA_RECORD(FreeRoomsQuery, date, time);
-
-struct RoomDayQuery {
-    std::string id;
-    std::string date;
-};
-KOVA_RECORD(RoomDayQuery, id, date);
 
 /// How a position is stored in the map.
 struct StoredPosition {

@@ -117,6 +117,10 @@ std::set<std::string> own_answer_keys(std::span<const TitlePairing> pairings, st
     return answered;
 }
 
+std::string format_or_copy(std::string_view code, bool typed) {
+    return typed ? "~" + std::string(code) : std::string(code);
+}
+
 std::optional<AnswerEntry> read_answer_entry(std::string_view field, std::string_view value) {
     const auto halves = text::split_once(field, "\x01");
     if (!halves) return std::nullopt;

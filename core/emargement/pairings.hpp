@@ -66,6 +66,8 @@ struct ResolvedPairing {
 [[nodiscard]] std::set<std::string> own_answer_keys(std::span<const TitlePairing> pairings,
                                                     std::span<const SheetUe> sheet);
 
+/// How a shared answer stores its code: behind a "~" when it was written by hand. `read_answer_entry` reads it back.
+[[nodiscard]] std::string format_or_copy(std::string_view code, bool typed);
 [[nodiscard]] std::optional<AnswerEntry> read_answer_entry(std::string_view field, std::string_view value);
 
 /// At most one answer for each title key, in key order: the code of the most voters, none on a tie at the top.

@@ -87,16 +87,20 @@ std::string fold_name(std::string_view name) {
     return text::collapse_whitespace(folded);
 }
 
-std::optional<std::string> key_segment(std::string_view text) {
-    const std::string lowered = text::lower(text::trim(text));
+std::string slug_chars(std::string_view text) {
     std::string slug;
-    for (const char32_t c : text::Characters(lowered)) {
+    for (const char32_t c : text::Characters(text)) {
         if (text::is_alphanumeric(c)) {
             text::append(slug, c);
         } else {
             slug += '-';
         }
     }
+    return slug;
+}
+
+std::optional<std::string> key_segment(std::string_view text) {
+    const std::string slug = slug_chars(text::lower(text::trim(text)));
     const std::string_view segment = text::trim(slug, "-");
     if (segment.empty() || segment.size() > max_key_segment_bytes) return std::nullopt;
     return std::string(segment);

@@ -26,6 +26,9 @@ constexpr auto sheet_campuses = std::to_array<std::string_view>({"KERLO", "VALMO
 /// Without accents, in lower case, with "-" and "_" as blanks and single blanks between words.
 [[nodiscard]] std::string fold_name(std::string_view name);
 
+/// The letters and digits of `text`, of any script, with one "-" in place of every other character.
+[[nodiscard]] std::string slug_chars(std::string_view text);
+
 /// A text fit for one segment of a cache key, lower-cased, with "-" for anything else than a letter or a digit.
 /// Empty when nothing, or more than 64 bytes, would be left.
 [[nodiscard]] std::optional<std::string> key_segment(std::string_view text);

@@ -8,6 +8,7 @@
 #include "modules/rooms/schedule.hpp"
 #include "platform/json/json.hpp"
 #include "platform/json/value.hpp"
+#include "records/requests.hpp"
 #include "records/rooms.hpp"
 #include "routes/page.hpp"
 #include "routes/portal_failure.hpp"
@@ -66,7 +67,7 @@ Response mobile_rooms_map(const AppState& app, Request& request) {
 }
 
 Response room_schedule(const AppState& app, Request& request) {
-    const auto query = read_query<RoomDayQuery>(request);
+    const auto query = read_query<RoomScheduleQuery>(request);
     if (!query) return query.error();
     auto user = session_from_request(app, request);
     if (!user) return Status::unauthorized;

@@ -55,8 +55,7 @@ void vote(const AppState& app, std::string_view user_id, const StudentSheet& she
         logger.warn("emargement: shared UE record full, answer kept for its author only");
         return;
     }
-    const std::string value = answer.typed ? "~" + std::string(code) : std::string(code);
-    app.cache.hset_with_ttl(*record, field, value, pairing_lifetime);
+    app.cache.hset_with_ttl(*record, field, format_or_copy(code, answer.typed), pairing_lifetime);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <expected>
 #include <vector>
 
+#include "records/requests.hpp"
 #include "records/rooms.hpp"
 #include "state/app_state.hpp"
 

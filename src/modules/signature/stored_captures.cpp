@@ -27,16 +27,10 @@ CaptureBook failed_store() {
     return {.locked = true, .store_failed = true};
 }
 
-/// Capture order: by time, then by digest, which `digests` holds in the same order as `captures`.
-void order_captures(std::vector<StoredCapture>& captures) {
-    std::vector<std::pair<std::string, StoredCapture>> keyed;
-    keyed.reserve(captures.size());
-    for (auto& capture : captures) keyed.emplace_back(gesture_digest(capture.capture), std::move(capture));
-    std::ranges::stable_sort(keyed, [](const auto& a, const auto& b) {
-        return std::tie(a.second.captured_at, a.first) < std::tie(b.second.captured_at, b.first);
-    });
-    captures.clear();
-    for (auto& [digest, capture] : keyed) captures.push_back(std::move(capture));
+/// Captures come by time, and those of one second by digest, so that every read lists them alike.
+bool capture_order(const StoredCapture& a, const StoredCapture& b) {
+    if (a.captured_at != b.captured_at) return a.captured_at < b.captured_at;
+    return gesture_digest(a.capture) < gesture_digest(b.capture);
 }
 
 struct ReadRecord {
@@ -89,12 +83,7 @@ AddOutcome add_capture(std::vector<StoredCapture>& captures, StoredCapture captu
     if (captures.size() >= max_captures) return AddOutcome::too_many;
     // In behind the last capture that orders before it, leaving the others as they are.
     auto place = captures.end();
-    while (place != captures.begin()) {
-        const auto& previous = *std::prev(place);
-        const auto previous_digest = gesture_digest(previous.capture);
-        if (std::tie(capture.captured_at, digest) >= std::tie(previous.captured_at, previous_digest)) break;
-        --place;
-    }
+    while (place != captures.begin() && capture_order(capture, *std::prev(place))) --place;
     captures.insert(place, std::move(capture));
     return AddOutcome::accepted;
 }
@@ -141,7 +130,7 @@ CaptureBook edit_stored_captures(const AppState& app, std::string_view user_id) 
     const auto key = keys::signature_trace(user_id);
     auto read = read_record(app, key, user_id);
     if (read.book.locked) return std::move(read.book);
-    order_captures(read.book.captures);
+    std::ranges::stable_sort(read.book.captures, capture_order);
     const auto pruned = prune_expired_captures(read.book.captures, app.clock.unix_seconds());
     if (deserves_write_back(read, pruned, vault_of(app) != nullptr)) write_back(app, key, user_id, read.book);
     read.book.expired = pruned;

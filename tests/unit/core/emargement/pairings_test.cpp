@@ -55,7 +55,8 @@ TEST(SharedAnswers, TallyByDistinctVoters) {
         return read_answer_entry(title + '\x01' + voter, value).value();
     };
     EXPECT_EQ(read_answer_entry("no separator", "X"), std::nullopt);
-    const auto typed = read_answer_entry("T\x01v\x01w", "~~X").value();
+    EXPECT_EQ(format_or_copy("", true), "~");
+    const auto typed = read_answer_entry("T\x01v\x01w", format_or_copy("~X", true)).value();
     EXPECT_EQ(typed.code, "~X");
     EXPECT_EQ(typed.voter, "v\x01w");
     EXPECT_TRUE(typed.typed);

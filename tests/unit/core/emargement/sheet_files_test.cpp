@@ -19,6 +19,8 @@ json::Value site(std::string_view text) {
 TEST(SheetNames, FoldingAndKeySegments) {
     EXPECT_EQ(fold_name("  Élodie-Marie   D'Arc "), "elodie marie d'arc");
     EXPECT_EQ(fold_name("___"), "");
+    EXPECT_EQ(slug_chars("Anne Marie d'Arcy"), "Anne-Marie-d-Arcy");
+    EXPECT_EQ(slug_chars("Éloïse"), "Éloïse");
     EXPECT_EQ(key_segment(" FIP  A2"), "fip--a2");
     EXPECT_EQ(key_segment("-x-"), "x");
     EXPECT_EQ(key_segment("---"), std::nullopt);
