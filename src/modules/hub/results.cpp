@@ -7,6 +7,7 @@
 #include "cache/keys.hpp"
 #include "core/hub/answers.hpp"
 #include "modules/hub/sign_on.hpp"
+#include "platform/http/status_text.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 #include "state/app_state.hpp"
@@ -34,7 +35,7 @@ std::optional<std::vector<HubUe>> fetch_hub_results(SsoBrowser& browser, const S
     }
     auto units = parse_hub_results(reply->text());
     if (units) return std::move(*units);
-    logger.warn(fmt::format("Hub: resultat_ue illisible (HTTP {}): {}", reply->status, units.error().message()));
+    logger.warn(fmt::format("Hub: resultat_ue illisible (HTTP {}): {}", http::status_text(reply->status), units.error().message()));
     return std::nullopt;
 }
 

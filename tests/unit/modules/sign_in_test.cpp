@@ -68,6 +68,13 @@ TEST_F(SignIn, LeavesEmptyWhatAFailedServiceWouldHaveGiven) {
     EXPECT_FALSE(has_hub_results());
 }
 
+TEST_F(SignIn, AnUnreadableHubAnswerIsLoggedWithItsStatus) {
+    school.fault({.path = "resultat_ue", .action = "status", .status = 502});
+    hub::hub_ues(app, demo, "42");
+    EXPECT_FALSE(has_hub_results());
+    EXPECT_THAT(log.text(), HasSubstr("Hub: resultat_ue illisible (HTTP 502 Bad Gateway): NotJson"));
+}
+
 TEST_F(SignIn, NoWalkFillsInALoginFormThatLeadsAwayFromTheCas) {
     for (const std::string action : {"https://a.outside.example/login", "http://cas.norvane.example/cas/login"}) {
         school.publish({.url = cas_login, .body = "<form id=fm1 action=" + action + ">"});
