@@ -72,10 +72,4 @@ FormFields decode_form(std::string_view text) {
     return fields;
 }
 
-std::optional<std::string> form_value(const FormFields& fields, std::string_view name) {
-    const auto found = std::ranges::find(fields, name, &FormFields::value_type::first);
-    if (found == fields.end()) return std::nullopt;
-    return found->second;
-}
-
 }  // namespace kova

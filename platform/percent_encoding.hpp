@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,7 +19,5 @@ using FormFields = std::vector<std::pair<std::string, std::string>>;
 [[nodiscard]] std::string encode_form(const FormFields& fields);
 /// As a browser reads it; names and values come out as valid UTF-8.
 [[nodiscard]] FormFields decode_form(std::string_view text);
-/// The value of the first field called `name`.
-[[nodiscard]] std::optional<std::string> form_value(const FormFields& fields, std::string_view name);
 
 }  // namespace kova

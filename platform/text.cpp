@@ -126,10 +126,6 @@ bool is_uppercase(char32_t c) {
     return has_property(c, UCHAR_UPPERCASE);
 }
 
-bool is_lowercase(char32_t c) {
-    return has_property(c, UCHAR_LOWERCASE);
-}
-
 bool is_control(char32_t c) {
     return in_category(c, U_GC_CC_MASK);
 }

@@ -61,7 +61,6 @@ constexpr char to_ascii_upper(char c) {
 [[nodiscard]] bool is_numeric(char32_t c);
 [[nodiscard]] bool is_alphanumeric(char32_t c);
 [[nodiscard]] bool is_uppercase(char32_t c);
-[[nodiscard]] bool is_lowercase(char32_t c);
 [[nodiscard]] bool is_control(char32_t c);
 [[nodiscard]] bool is_combining_mark(char32_t c);
 

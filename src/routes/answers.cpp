@@ -10,11 +10,6 @@
 namespace kova::routes {
 namespace {
 
-struct ErrorAnswer {
-    std::string error;
-};
-KOVA_RECORD(ErrorAnswer, error);
-
 /// What can stand between the quotes of a header.
 std::string quotable(std::string_view name) {
     std::string plain;
@@ -28,10 +23,6 @@ std::string quotable(std::string_view name) {
 
 Response json_text_answer(std::string json, Status status) {
     return {status, "application/json", std::move(json)};
-}
-
-Response json_error(Status status, std::string_view message) {
-    return json_answer(ErrorAnswer{std::string(message)}, status);
 }
 
 Response text_answer(Status status, std::string_view message) {

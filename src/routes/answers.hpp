@@ -20,8 +20,6 @@ template <class Record>
     return json_text_answer(json::write(record), status);
 }
 
-/// An object whose one member, `error`, is `message`.
-[[nodiscard]] Response json_error(Status status, std::string_view message);
 [[nodiscard]] Response text_answer(Status status, std::string_view message);
 [[nodiscard]] Response html_answer(std::string page);
 /// 303 See Other.

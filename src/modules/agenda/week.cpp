@@ -111,7 +111,7 @@ private:
     }
 
     [[nodiscard]] Week answer_from_cache(const Events& stored) const {
-        catalogue::start_recording_course_codes(app_, session(), stored);
+        catalogue::record_codes_task(app_, session(), stored);
         return {.events = own_share(stored), .from_cache = true};
     }
 
@@ -119,7 +119,7 @@ private:
         overlay_feed_times(page.events, *feed_);
         const bool has_every_detail = enrich_fresh_week(app_, session(), page.events, day_);
         auto stored = store(std::move(page.events), page.whole && has_every_detail ? week_lifetime : doubtful_lifetime);
-        if (!stored.empty()) catalogue::start_recording_course_codes(app_, session(), stored);
+        if (!stored.empty()) catalogue::record_codes_task(app_, session(), stored);
 
         Week week{.events = own_share(std::move(stored))};
         if (page.whole) start_change_check(week.events);

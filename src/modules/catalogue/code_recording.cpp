@@ -44,7 +44,7 @@ void record_course_codes(const AppState& app, const UserSession& session, std::s
     if (take_turn(app, session)) record(app, session, events);
 }
 
-void start_recording_course_codes(const AppState& app, const UserSession& session,
+void record_codes_task(const AppState& app, const UserSession& session,
                                   std::span<const AgendaEvent> events) {
     if (!take_turn(app, session)) return;
     app.tasks.spawn("course-code recording",

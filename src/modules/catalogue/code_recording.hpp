@@ -13,6 +13,6 @@ namespace kova::catalogue {
 void record_course_codes(const AppState& app, const UserSession& session, std::span<const AgendaEvent> events);
 
 /// The same in a task of its own. Within the minute it starts none and copies nothing.
-void start_recording_course_codes(const AppState& app, const UserSession& session, std::span<const AgendaEvent> events);
+void record_codes_task(const AppState& app, const UserSession& session, std::span<const AgendaEvent> events);
 
 }  // namespace kova::catalogue

@@ -1,6 +1,5 @@
 #include "modules/emargement/pairing_store.hpp"
 
-#include <algorithm>
 #include <span>
 
 #include "cache/keys.hpp"
@@ -43,8 +42,7 @@ void vote(const AppState& app, std::string_view user_id, const StudentSheet& she
     const auto record = shared_ue_key(sheet);
     const auto key = normalize_title(answer.title);
     if (!record || !key) return;
-    const bool admin = std::ranges::find(app.config.admins, user_id) != app.config.admins.end();
-    const bool shared = !answer.typed || admin;
+    const bool shared = !answer.typed || app.config.is_admin(user_id);
     const std::string_view code = shared ? text::trim(answer.code) : std::string_view();
     const std::string field = *key + '\x01' + voter_id(*record, user_id);
     if (code.empty()) {

@@ -151,7 +151,7 @@ TEST_F(CatalogueLoading, RecordsAGroupsCodesOnceAMinute) {
     EXPECT_THAT(app.cache.smembers(codes), ElementsAre("INF110"));
 
     clock.advance(61s);
-    start_recording_course_codes(app, *user.session, named);
+    record_codes_task(app, *user.session, named);
     app.tasks.wait_until_idle();
     EXPECT_THAT(app.cache.smembers(codes), UnorderedElementsAre("INF110", "SIG110"));
 }
