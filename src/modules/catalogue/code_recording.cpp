@@ -44,8 +44,7 @@ void record_course_codes(const AppState& app, const UserSession& session, std::s
     if (take_turn(app, session)) record(app, session, events);
 }
 
-void record_codes_task(const AppState& app, const UserSession& session,
-                                  std::span<const AgendaEvent> events) {
+void record_codes_task(const AppState& app, const UserSession& session, std::span<const AgendaEvent> events) {
     if (!take_turn(app, session)) return;
     app.tasks.spawn("course-code recording",
                     [&app, session, copy = std::vector(events.begin(), events.end())] { record(app, session, copy); });

@@ -35,7 +35,8 @@ std::optional<std::vector<HubUe>> fetch_hub_results(SsoBrowser& browser, const S
     }
     auto units = parse_hub_results(reply->text());
     if (units) return std::move(*units);
-    logger.warn(fmt::format("Hub: resultat_ue illisible (HTTP {}): {}", http::status_text(reply->status), units.error().message()));
+    logger.warn(fmt::format("Hub: resultat_ue illisible (HTTP {}): {}", http::status_text(reply->status),
+                            units.error().message()));
     return std::nullopt;
 }
 
