@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "auth/bridge.hpp"
+#include "auth/portal_cookies.hpp"
 #include "auth/session_store.hpp"
 #include "cache/keys.hpp"
 #include "core/portal/context_script.hpp"
@@ -27,16 +28,6 @@ constexpr Cache::Lifetime paired_lifetime = 120s;
 constexpr std::string_view pending = "pending";
 constexpr std::string_view qr_prefix = "KOVAPAIR:";
 
-/// The phone's cookies by name, as a browser sends them; a later name wins.
-AuthSessionInner::Cookies cookie_map(std::string_view header) {
-    AuthSessionInner::Cookies cookies;
-    for (const std::string_view piece : text::split(header, ";")) {
-        const auto pair = text::split_once(text::trim(piece), "=");
-        if (pair) cookies.insert_or_assign(std::string(text::trim(pair->before)), std::string(text::trim(pair->after)));
-    }
-    return cookies;
-}
-
 /// The portal's number for the phone's user: a decimal above 0, kept as the portal writes it.
 std::optional<std::string> portal_user_id(std::string_view script) {
     const auto value = context_assignment(script, context_user_id);
@@ -47,7 +38,7 @@ std::optional<std::string> portal_user_id(std::string_view script) {
 
 UserSession phone_session(const AppState& app, const MobilePairForm& form, std::string_view veld_cookie,
                           std::string_view script, std::string user_id) {
-    UserSession session{.auth = AuthSessionInner::make(cookie_map(veld_cookie), app.school.portal_origin),
+    UserSession session{.auth = AuthSessionInner::make(cookie_text_map(veld_cookie), app.school.portal_origin),
                         .user_id = std::move(user_id),
                         .group_id = std::string(context_assignment(script, context_group_id).value_or("")),
                         .username = form.username,
