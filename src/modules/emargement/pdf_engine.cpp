@@ -5,6 +5,7 @@
 #include "core/emargement/workbook.hpp"
 #include "modules/emargement/letterhead.hpp"
 #include "platform/crypto.hpp"
+#include "platform/http/status_text.hpp"
 #include "platform/text.hpp"
 #include "state/app_state.hpp"
 
@@ -38,7 +39,8 @@ std::string pdf_engine_error_message(const PdfEngineError& error) {
     switch (error.kind) {
         case PdfEngineError::Kind::not_configured: return "aucun moteur de conversion configuré";
         case PdfEngineError::Kind::unreachable: return "le moteur de conversion ne répond pas";
-        case PdfEngineError::Kind::refused: return fmt::format("le moteur de conversion a refusé ({})", error.status);
+        case PdfEngineError::Kind::refused:
+            return fmt::format("le moteur de conversion a refusé ({})", http::status_text(error.status));
         case PdfEngineError::Kind::not_pdf: return "le moteur n'a pas rendu un PDF";
     }
     return {};
