@@ -1,6 +1,7 @@
 #include "routes/annuaire.hpp"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "modules/annuaire/photos.hpp"
 #include "modules/annuaire/search.hpp"
 #include "platform/text.hpp"
+#include "records/requests.hpp"
 #include "routes/page.hpp"
 #include "routes/portal_failure.hpp"
 
@@ -20,12 +22,6 @@ constexpr Page directory_page{.file = "annuaire/page.html", .path = "/annuaire",
 
 // Long, as a photo seldom changes; private, as only signed-in users may see it.
 constexpr std::string_view photo_cache_control = "private, max-age=604800";
-
-struct DirectoryQuery {
-    std::optional<std::string> dir;
-    std::optional<std::string> q;
-};
-KOVA_RECORD(DirectoryQuery, dir, q);
 
 Extracted<std::string> directory_of(const std::optional<std::string>& dir, std::string_view refusal) {
     std::string id = dir.value_or(std::string(annuaire::students_directory));
@@ -59,7 +55,7 @@ Response annuaire_page(const AppState& app, Request& request) {
 }
 
 Response annuaire_search(const AppState& app, Request& request) {
-    const auto query = read_query<DirectoryQuery>(request);
+    const auto query = read_query<DirectorySearchQuery>(request);
     if (!query) return query.error();
     const auto user = session_from_request(app, request);
     if (!user) return Status::unauthorized;
@@ -90,9 +86,10 @@ Response annuaire_photo(const AppState& app, Request& request) {
 Response mobile_annuaire(const AppState& app, Request& request) {
     const auto cookie = phone_cookie(request);
     if (!cookie) return text_answer(Status::bad_request, "missing X-Veld-Cookie");
-    const auto query = read_query<DirectoryQuery>(request);
+    const auto query = read_query<std::map<std::string, std::string>>(request);
     if (!query) return query.error();
-    const auto directory = directory_of(query->dir, "bad dir");
+    const auto dir = query->find("dir");
+    const auto directory = directory_of(dir == query->end() ? std::nullopt : std::optional(dir->second), "bad dir");
     if (!directory) return directory.error();
     if (!agenda::mobile_portal_user(app, *cookie)) return text_answer(Status::unauthorized, "invalid VELD session");
     const auto entries = annuaire::phone_directory(app, *cookie, *directory);

@@ -1,7 +1,6 @@
 #include "routes/emargement.hpp"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 
 #include "core/emargement/download_name.hpp"
@@ -24,6 +23,7 @@
 #include "modules/signature/stored_captures.hpp"
 #include "platform/text.hpp"
 #include "platform/time.hpp"
+#include "records/requests.hpp"
 #include "routes/emargement/signing.hpp"
 #include "routes/page.hpp"
 #include "routes/portal_failure.hpp"
@@ -105,12 +105,6 @@ std::optional<SheetKey> read_sheet_key(std::string_view key) {
     auto week = week_of(key);
     if (!week) return std::nullopt;
     return SheetKey{std::move(*week), pdf};
-}
-
-// Only "?signer=1" asks for a signed sheet; anything else gives one to sign by hand.
-bool wants_signature(const Request& request) {
-    const auto query = read_query<std::map<std::string, std::string>>(request);
-    return query && query->contains("signer") && query->at("signer") == "1";
 }
 
 void log_lengthened(const FilledWorkbook& filled, std::uint32_t week) {
@@ -202,6 +196,8 @@ Response emargement_ue_pairing(const AppState& app, Request& request) {
 }
 
 Response emargement_sheet(const AppState& app, Request& request) {
+    const auto query = read_query<SheetDownloadQuery>(request);
+    if (!query) return query.error();
     auto user = session_from_request(app, request);
     if (!user) return Status::unauthorized;
     const auto key = read_sheet_key(request.parameter("key"));
@@ -212,7 +208,8 @@ Response emargement_sheet(const AppState& app, Request& request) {
     if (!rows) return portal_failure(app, *user, rows.error());
 
     std::optional<signature::SignedWeek> signatures;
-    if (wants_signature(request)) {
+    // Only "?signer=1" asks for a signed sheet; anything else gives one to sign by hand.
+    if (query->signer == "1") {
         auto signed_week = signature::sign_week(app, user->session->user_id, key->week.key, rows->slots.size());
         if (!signed_week) return sign_error_answer(signed_week.error());
         signatures = std::move(*signed_week);

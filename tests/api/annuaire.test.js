@@ -132,6 +132,7 @@ test('the phone routes need the phone’s own portal session, and only a shared 
     ['/api/mobile/annuaire?dir=135', {}, 400, 'missing X-Veld-Cookie'],
     ['/api/mobile/annuaire', { 'x-veld-cookie': 'é=1' }, 400, 'missing X-Veld-Cookie'],
     ['/api/mobile/annuaire?dir=0134', { 'x-veld-cookie': cookie }, 400, 'bad dir'],
+    ['/api/mobile/annuaire?dir=133&dir=0134', { 'x-veld-cookie': cookie }, 400, 'bad dir'],
     ['/api/mobile/annuaire', { 'x-veld-cookie': 'ASP.NET_SessionId=none' }, 401, 'invalid VELD session'],
     ['/api/mobile/annuaire/photo/1x', {}, 400, 'Invalid ID'],
     ['/api/mobile/annuaire/photo/1000', {}, 400, 'missing X-Veld-Cookie'],
