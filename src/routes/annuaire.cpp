@@ -1,6 +1,5 @@
 #include "routes/annuaire.hpp"
 
-#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,14 +28,6 @@ Extracted<std::string> directory_of(const std::optional<std::string>& dir, std::
         return std::unexpected(text_answer(Status::bad_request, refusal));
     }
     return id;
-}
-
-/// The phone's portal cookies, which must be a header's printable text.
-std::optional<std::string_view> phone_cookie(const Request& request) {
-    const auto cookie = request.headers.get("x-veld-cookie");
-    if (!cookie || cookie->empty()) return std::nullopt;
-    const bool printable = std::ranges::all_of(*cookie, [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7e); });
-    return printable ? cookie : std::nullopt;
 }
 
 Response photo_answer(annuaire::Photo photo) {
@@ -84,8 +75,8 @@ Response annuaire_photo(const AppState& app, Request& request) {
 }
 
 Response mobile_annuaire(const AppState& app, Request& request) {
-    const auto cookie = phone_cookie(request);
-    if (!cookie) return text_answer(Status::bad_request, "missing X-Veld-Cookie");
+    const auto cookie = phone_portal_cookie(request);
+    if (!cookie) return cookie.error();
     const auto query = read_query<std::map<std::string, std::string>>(request);
     if (!query) return query.error();
     const auto dir = query->find("dir");
@@ -100,8 +91,8 @@ Response mobile_annuaire(const AppState& app, Request& request) {
 Response mobile_annuaire_photo(const AppState& app, Request& request) {
     const std::string& id = request.parameter("id_objet");
     if (!text::is_digits(id)) return text_answer(Status::bad_request, "Invalid ID");
-    const auto cookie = phone_cookie(request);
-    if (!cookie) return text_answer(Status::bad_request, "missing X-Veld-Cookie");
+    const auto cookie = phone_portal_cookie(request);
+    if (!cookie) return cookie.error();
     if (!agenda::mobile_portal_user(app, *cookie)) return text_answer(Status::unauthorized, "invalid VELD session");
     auto photo = annuaire::load_photo(app, *cookie, id);
     if (photo) return photo_answer(std::move(*photo));

@@ -69,6 +69,12 @@ bool has_bearer_token(const Request& request, std::string_view token) {
     return presented && !token.empty() && crypto::secrets_equal(*presented, token);
 }
 
+Extracted<std::string_view> phone_portal_cookie(const Request& request) {
+    const auto cookie = request.headers.get("x-veld-cookie");
+    if (!cookie || cookie->empty()) return std::unexpected(text_answer(Status::bad_request, "missing X-Veld-Cookie"));
+    return *cookie;
+}
+
 namespace detail {
 
 Extracted<std::string> form_body(Request& request) {

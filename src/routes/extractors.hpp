@@ -31,6 +31,9 @@ using http::Request;
 template <class T>
 using Extracted = std::expected<T, Response>;
 
+/// The phone's portal cookies, sent in X-Veld-Cookie by the phone routes; 400 when there are none.
+[[nodiscard]] Extracted<std::string_view> phone_portal_cookie(const Request& request);
+
 namespace detail {
 
 [[nodiscard]] Extracted<std::string> form_body(Request& request);
