@@ -75,6 +75,11 @@ bool is_digits(std::string_view text) {
     return !text.empty() && std::ranges::all_of(text, is_ascii_digit);
 }
 
+bool is_uuid_shaped(std::string_view text) {
+    constexpr std::size_t uuid_length = 36;
+    return text.size() == uuid_length && std::ranges::all_of(text, [](char c) { return is_ascii_hex(c) || c == '-'; });
+}
+
 std::string_view leading_digits(std::string_view text) {
     return text.substr(0, text.find_first_not_of("0123456789"));
 }

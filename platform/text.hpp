@@ -45,6 +45,8 @@ constexpr char to_ascii_upper(char c) {
 [[nodiscard]] bool is_ascii(std::string_view text);
 /// One or more ASCII digits and nothing else.
 [[nodiscard]] bool is_digits(std::string_view text);
+/// 36 hexadecimal digits of either case or "-": what the tokens that we hand out look like, hyphens anywhere.
+[[nodiscard]] bool is_uuid_shaped(std::string_view text);
 /// The ASCII digits that `text` begins with, if any.
 [[nodiscard]] std::string_view leading_digits(std::string_view text);
 [[nodiscard]] std::string ascii_lower(std::string_view text);

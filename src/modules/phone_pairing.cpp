@@ -22,7 +22,6 @@ using namespace std::chrono_literals;
 
 constexpr log::Target logger{"kova::routes::api"};
 
-constexpr std::size_t token_size = 36;
 constexpr Cache::Lifetime pending_lifetime = 300s;
 constexpr Cache::Lifetime paired_lifetime = 120s;
 constexpr std::string_view pending = "pending";
@@ -54,11 +53,6 @@ UserSession phone_session(const AppState& app, const MobilePairForm& form, std::
 }
 
 }  // namespace
-
-bool valid_pair_token(std::string_view token) {
-    return token.size() == token_size &&
-           std::ranges::all_of(token, [](unsigned char c) { return c == '-' || text::is_ascii_hex(c); });
-}
 
 std::string open_pairing(const AppState& app) {
     std::string token = crypto::random_uuid();

@@ -15,7 +15,6 @@
 namespace kova::pairing {
 
 /// 36 characters, each "-" or a hexadecimal digit.
-[[nodiscard]] bool valid_pair_token(std::string_view token);
 
 /// A new code, pending for five minutes.
 [[nodiscard]] std::string open_pairing(const AppState& app);

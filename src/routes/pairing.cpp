@@ -5,6 +5,7 @@
 #include "auth/session_store.hpp"
 #include "modules/phone_pairing.hpp"
 #include "platform/qr.hpp"
+#include "platform/text.hpp"
 #include "routes/page.hpp"
 
 namespace kova::routes {
@@ -52,7 +53,7 @@ Response pair_page(const AppState& app, Request& request) {
 Response pair_poll(const AppState& app, Request& request) {
     const auto query = read_query<PairTokenQuery>(request);
     if (!query) return query.error();
-    if (!pairing::valid_pair_token(query->token)) return bad_token();
+    if (!text::is_uuid_shaped(query->token)) return bad_token();
     const auto answer = pairing::poll_pairing(app, query->token);
     auto reply =
         json_answer(PollReply{.ready = answer.ready, .expired = answer.expired ? std::optional(true) : std::nullopt});
@@ -63,7 +64,7 @@ Response pair_poll(const AppState& app, Request& request) {
 Response mobile_pair(const AppState& app, Request& request) {
     const auto form = read_form<MobilePairForm>(request);
     if (!form) return form.error();
-    if (!pairing::valid_pair_token(form->token)) return bad_token();
+    if (!text::is_uuid_shaped(form->token)) return bad_token();
     const auto paired = pairing::pair_phone(app, *form, request.headers.get("x-veld-cookie").value_or(""));
     return paired ? json_answer(PairedReply{}) : phone_refusal(paired.error());
 }

@@ -22,7 +22,6 @@ constexpr std::uint64_t max_attempts = 10;
 constexpr auto attempts_window = 60s;
 constexpr std::size_t max_username_bytes = 128;
 constexpr std::size_t max_password_bytes = 256;
-constexpr std::size_t hand_off_token_length = 36;
 
 bool within_rate_limit(const AppState& app, const Request& request) {
     const std::string ip = client_ip(app, request);
@@ -55,11 +54,6 @@ std::string_view line_for(SignInFailure failure) {
                                              : "error:Impossible de charger le profil.";
 }
 
-bool is_hand_off_token(std::string_view token) {
-    return token.size() == hand_off_token_length &&
-           std::ranges::all_of(token, [](char c) { return text::is_ascii_hex(c) || c == '-'; });
-}
-
 }  // namespace
 
 Response login_stream(const AppState& app, Request& request) {
@@ -82,7 +76,7 @@ Response login_stream(const AppState& app, Request& request) {
 Response handoff(const AppState& app, Request& request) {
     const auto query = read_query<HandoffQuery>(request);
     if (!query) return query.error();
-    if (!is_hand_off_token(query->t)) return text_answer(Status::bad_request, "Invalid handoff token");
+    if (!text::is_uuid_shaped(query->t)) return text_answer(Status::bad_request, "Invalid handoff token");
 
     const auto id = redeem_hand_off(app, query->t);
     if (!id) return text_answer(Status::unauthorized, "Session expirée, reconnecte-toi.");

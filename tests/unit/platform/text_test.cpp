@@ -70,6 +70,18 @@ TEST(Text, StripsAccentsAndCaseButKeepsOtherLetters) {
     EXPECT_EQ(text::strip_diacritics("Øre Œuvre"), "øre œuvre");
 }
 
+TEST(Text, TokensAreThirtySixHexDigitsOrHyphens) {
+    const std::pair<std::string, bool> tokens[] = {
+        {"0b4c7a53-4a5e-4f0e-9d3b-2f3c9f1e2a77", true},
+        {"0B4C7A53-4A5E-4F0E-9D3B-2F3C9F1E2A77", true},
+        {std::string(36, '-'), true},
+        {std::string(35, 'a'), false},
+        {std::string(37, 'a'), false},
+        {"0b4c7a53-4a5e-4f0e-9d3b-2f3c9f1e2a7g", false},
+    };
+    for (const auto& [token, valid] : tokens) EXPECT_EQ(text::is_uuid_shaped(token), valid) << token;
+}
+
 TEST(Text, FindsTheFirstRunOfDigits) {
     EXPECT_EQ(text::first_digit_run("S12b3"), "12");
     EXPECT_EQ(text::first_digit_run("Année"), "");
