@@ -46,7 +46,7 @@ std::expected<CourseFiles, LookupFailure> fetch_listing(const AppState& app, con
     const std::int64_t course = app.config.emargement_course_id;
     const auto contents = moodle::call_web_service(app, session.moodle_token, "core_course_get_contents",
                                                    fmt::format("&courseid={}", course));
-    if (!contents) return std::unexpected(LookupFailure{"course listing unreadable"});
+    if (!contents) return std::unexpected(LookupFailure{contents.error()});
     if (const json::Array* sections = contents->as_array()) return course_files_from_contents(*sections);
     const auto message = (*contents)["message"].as_string();
     return std::unexpected(LookupFailure{
