@@ -58,7 +58,7 @@ std::expected<json::Value, std::string> call_web_service(const AppState& app, st
     const auto reply =
         app.http.get(fmt::format("{}/webservice/rest/server.php?wstoken={}&wsfunction={}{}&moodlewsrestformat=json",
                                  app.school.moodle_origin, percent_encode(token), function, arguments));
-    if (!reply) return std::unexpected(std::move(reply.error().message));
+    if (!reply) return std::unexpected(reply.error().message);
     auto answer = json::read<json::Value>(reply->body);
     if (!answer) return std::unexpected(std::move(answer.error().redacted));
     return std::move(*answer);
