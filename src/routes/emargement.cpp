@@ -35,7 +35,12 @@ using namespace emargement;
 
 constexpr log::Target logger{"kova::routes::emargement"};
 
-constexpr Page attendance{.file = "emargement/page.html", .path = "/emargement", .title = "Émargement"};
+constexpr Page attendance{.file = "emargement/page.html",
+                          .path = "/emargement",
+                          .title = "Émargement",
+                          .theme_color = teal_theme,
+                          .logger = logger,
+                          .render_failure = "emargement template render failed"};
 
 // Whether the student can ask for signed sheets now, for those who may sign.
 struct SignatureState {

@@ -34,6 +34,23 @@ test('the navigation marks the page, and offers Admin by user id alone', async (
   }
 });
 
+test('each page has its own title and colour, and only the full-screen ones ask a phone for the whole screen', async () => {
+  const student = await desktop.signIn();
+  const pages = [
+    ['/profil', 'KOVA - Profil', '#7c5cff', false],
+    ['/emargement', 'KOVA - Émargement', '#009688', true],
+  ];
+  for (const [path, title, colour, fullScreen] of pages) {
+    const { text } = await student.get(path);
+    const shown = {
+      title: /<title>([^<]*)<\/title>/.exec(text)?.[1],
+      colour: /<meta name="theme-color" content="([^"]*)">/.exec(text)?.[1],
+      fullScreen: text.includes('name="apple-mobile-web-app-capable" content="yes"'),
+    };
+    assert.deepEqual(shown, { title, colour, fullScreen }, path);
+  }
+});
+
 test('the head names the tracker only when there is one, with its settings escaped', async () => {
   const { text } = await server.student().get('/');
   assert.match(text, /<script defer src="[^"]*t\.js\?a=1&#38;b=2" data-website-id="si&#34;te" data-performance=/);
