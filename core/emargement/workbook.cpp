@@ -149,10 +149,6 @@ FillResult<void> fill_cells(std::string& sheet, const SheetFill& fill) {
 FillResult<std::string> write_archive(const zip::Reader& archive, std::vector<PackageEntry> replaced,
                                       std::span<const PackageEntry> added) {
     zip::Writer output;
-    const auto write = [&](const std::string& name, std::string bytes) {
-        // Pictures are compressed already.
-        return output.add({name, !name.ends_with(".png")}, std::move(bytes));
-    };
     for (const zip::Entry& entry : archive.entries()) {
         std::string bytes;
         if (const auto own = std::ranges::find(replaced, entry.name, &PackageEntry::name); own != replaced.end()) {
@@ -162,10 +158,12 @@ FillResult<std::string> write_archive(const zip::Reader& archive, std::vector<Pa
             if (!original) return std::unexpected(SheetFillError{SheetFillError::Template{}});
             bytes = std::move(*original);
         }
-        if (!write(entry.name, std::move(bytes))) return std::unexpected(SheetFillError{SheetFillError::Write{}});
+        if (!output.add(entry, std::move(bytes))) return std::unexpected(SheetFillError{SheetFillError::Write{}});
     }
     for (const PackageEntry& entry : added) {
-        if (!write(entry.name, entry.bytes)) return std::unexpected(SheetFillError{SheetFillError::Write{}});
+        // Pictures are compressed already.
+        if (!output.add({entry.name, !entry.name.ends_with(".png")}, entry.bytes))
+            return std::unexpected(SheetFillError{SheetFillError::Write{}});
     }
     auto bytes = std::move(output).finish();
     if (!bytes) return std::unexpected(SheetFillError{SheetFillError::Write{}});

@@ -108,14 +108,17 @@ std::expected<void, PhoneRefusal> pair_phone(const AppState& app, const MobilePa
 
     const UserSession session = phone_session(app, form, veld_cookie, script, std::move(*user_id));
     const std::string id = crypto::random_uuid();
-    const bool stored = try_create_session(app, id, session).has_value() &&
-                        app.cache.try_set(key, json::write(id), paired_lifetime).has_value();
-    if (!stored) {
+    if (!try_create_session(app, id, session)) {
+        app.cache.del(claim);
+        return std::unexpected(PhoneRefusal::store_failed);
+    }
+    // The calendar feed moves to the new portal session before the browser can take it over.
+    feeds::refresh_feed_credentials(app, session);
+    if (!app.cache.try_set(key, json::write(id), paired_lifetime)) {
         delete_session(app, id);
         app.cache.del(claim);
         return std::unexpected(PhoneRefusal::store_failed);
     }
-    feeds::refresh_feed_credentials(app, session);
     return {};
 }
 

@@ -35,14 +35,6 @@ Extracted<std::string> directory_of(const std::optional<std::string>& dir, std::
     return id;
 }
 
-/// The phone's portal cookies, which must be a header's printable text.
-std::optional<std::string_view> phone_cookie(const Request& request) {
-    const auto cookie = request.headers.get("x-veld-cookie");
-    if (!cookie || cookie->empty()) return std::nullopt;
-    const bool printable = std::ranges::all_of(*cookie, [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7e); });
-    return printable ? cookie : std::nullopt;
-}
-
 Response photo_answer(annuaire::Photo photo) {
     return Response(Status::ok, photo.content_type, std::move(photo.bytes))
         .with_header("cache-control", std::string(photo_cache_control));

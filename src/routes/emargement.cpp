@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "core/catalogue/unit_codes.hpp"
 #include "core/emargement/download_name.hpp"
 #include "core/emargement/pairings.hpp"
 #include "core/emargement/sheet_files.hpp"
@@ -181,7 +182,7 @@ Response emargement_ue_pairing(const AppState& app, Request& request) {
     if (!sheet) return refusal_answer(sheet.error());
 
     const std::string_view code = text::trim(answer->code);
-    if (!code.empty() && answer->typed && !parse_ue_code(code)) {
+    if (!code.empty() && answer->typed && !catalogue::parse_ue_code(code)) {
         return text_answer(Status::unprocessable_entity,
                            "un code UE s'écrit avec des lettres, des chiffres, un tiret ou un souligné, 32 caractères "
                            "au plus");

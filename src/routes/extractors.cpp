@@ -69,6 +69,13 @@ bool has_bearer_token(const Request& request, std::string_view token) {
     return presented && !token.empty() && crypto::secrets_equal(*presented, token);
 }
 
+std::optional<std::string_view> phone_cookie(const Request& request) {
+    const auto cookie = request.headers.get("x-veld-cookie");
+    if (!cookie || cookie->empty()) return std::nullopt;
+    const bool printable = std::ranges::all_of(*cookie, [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7e); });
+    return printable ? cookie : std::nullopt;
+}
+
 namespace detail {
 
 Extracted<std::string> form_body(Request& request) {

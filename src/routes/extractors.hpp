@@ -26,6 +26,8 @@ using http::Request;
 /// Whether the Authorization header is exactly "Bearer " and `token`, compared in constant time. Nothing matches an
 /// empty `token`.
 [[nodiscard]] bool has_bearer_token(const Request& request, std::string_view token);
+/// The phone's portal cookies from `X-Veld-Cookie`: empty unless present, non-empty and a header's printable text.
+[[nodiscard]] std::optional<std::string_view> phone_cookie(const Request& request);
 
 /// What was read from a request, or the answer that refuses it.
 template <class T>

@@ -59,8 +59,8 @@ Response admin_room_map(const AppState& app, Request& request) {
 }
 
 Response mobile_rooms_map(const AppState& app, Request& request) {
-    const auto cookie = request.headers.get("x-veld-cookie");
-    if (!cookie || cookie->empty()) return text_answer(Status::bad_request, "missing X-Veld-Cookie");
+    const auto cookie = phone_cookie(request);
+    if (!cookie) return text_answer(Status::bad_request, "missing X-Veld-Cookie");
     if (!agenda::mobile_portal_user(app, *cookie)) return text_answer(Status::unauthorized, "invalid VELD session");
     return json_answer(rooms::room_map(app));
 }

@@ -22,8 +22,8 @@ Response stats_handler(const AppState& app, Request& request) {
 }
 
 Response mobile_stats(const AppState& app, Request& request) {
-    const auto cookie = request.headers.get("x-veld-cookie");
-    if (!cookie || cookie->empty()) return text_answer(Status::bad_request, "missing X-Veld-Cookie");
+    const auto cookie = phone_cookie(request);
+    if (!cookie) return text_answer(Status::bad_request, "missing X-Veld-Cookie");
     const auto figures = stats::phone_stats(app, *cookie);
     if (!figures && figures.error() == stats::PhoneRefusal::no_group) {
         return text_answer(Status::unauthorized, "group introuvable");
