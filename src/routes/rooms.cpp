@@ -15,8 +15,11 @@
 namespace kova::routes {
 namespace {
 
-constexpr Page carte{
-    .file = "carte/page.html", .path = "/carte", .title = "Carte des salles", .library_style = "/static/leaflet.css"};
+constexpr Page carte{.file = "carte/page.html",
+                     .path = "/carte",
+                     .title = "Carte des salles",
+                     .installation = Installation::icon,
+                     .library_style = "/static/leaflet.css"};
 
 constexpr std::string_view bad_room = "id (NumRes) invalide";
 constexpr std::string_view bad_date = "date=YYYYMMDD requis";

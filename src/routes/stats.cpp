@@ -7,7 +7,7 @@
 namespace kova::routes {
 namespace {
 
-constexpr Page stats{.file = "stats/page.html", .path = "/stats", .title = "Stats de l'année"};
+constexpr Page stats{.file = "stats/page.html", .path = "/stats", .title = "Stats", .theme_color = teal_theme};
 
 }  // namespace
 
