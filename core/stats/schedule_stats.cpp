@@ -64,8 +64,8 @@ constexpr auto by_amount_then_name = [](const auto& a, const auto& b) {
     return a.second != b.second ? a.second > b.second : a.first < b.first;
 };
 
-MissingTally tally(std::span<const AgendaEvent> events, const std::function<bool(const AgendaEvent&)>& lacks) {
-    MissingTally missing;
+SlotTally tally(std::span<const AgendaEvent> events, const std::function<bool(const AgendaEvent&)>& lacks) {
+    SlotTally missing;
     for (const auto& event : events) {
         if (!lacks(event)) continue;
         ++missing.slots;
