@@ -115,7 +115,11 @@ test('offline, the worker answers with what it has kept, which is nothing secret
 });
 
 test('a page opened offline says so at once, except the directory, which waits for the next change', async (t) => {
-  for (const [path, shown] of [['/planning', true], ['/grades', true], ['/annuaire', false]]) {
+  for (const [path, shown] of [
+    ['/planning', true],
+    ['/grades', true],
+    ['/annuaire', false],
+  ]) {
     const page = await browser.open(t, demo, null, withoutWorker);
     await page.addInitScript(() => Object.defineProperty(Navigator.prototype, 'onLine', { get: () => false }));
     await page.goto(path);
