@@ -58,6 +58,21 @@ test('each page has its own title and colour, and asks a phone for a home-screen
   }
 });
 
+test('the timetable, grades and directory pages alone carry the offline banner', async () => {
+  const admin = await server.signIn('admin');
+  const pages = {
+    '/planning': true,
+    '/grades': true,
+    '/annuaire': true,
+    '/stats': false,
+    '/carte': false,
+    '/admin': false,
+  };
+  for (const [path, carried] of Object.entries(pages)) {
+    assert.equal((await admin.get(path)).text.includes('id="offline-banner"'), carried, path);
+  }
+});
+
 test('the head names the tracker only when there is one, with its settings escaped', async () => {
   const { text } = await server.student().get('/');
   assert.match(text, /<script defer src="[^"]*t\.js\?a=1&#38;b=2" data-website-id="si&#34;te" data-performance=/);
