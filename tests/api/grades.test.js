@@ -126,6 +126,7 @@ test('a default of 3 credits is kept only when the portal answered every request
   const lost = await demo.get('/api/grades');
   assert.equal(lost.status, 200, lost.text);
   assert.equal(await stored(`ects:${code}`), null);
+  await host.logged(`ECTS for ${code}: search hit a lost session, not caching the default`);
 });
 
 test('without a session nothing is asked of the school', async () => {
