@@ -129,8 +129,11 @@ struct Day : SchoolApp<> {
 
     Student student{app};
     const std::string monday = date_key(monday_of(clock.local_today()));
-    /// "id=…&date=…" of one of the week's events.
-    std::string event;
+    /// One of the week's events.
+    std::string event_id;
+    std::string event_date;
+
+    [[nodiscard]] std::string event_query() const { return fmt::format("id={}&date={}", event_id, event_date); }
 };
 
 /// Empty when `answer` is what the step gives with a school that works.
@@ -160,8 +163,8 @@ void open_the_week(Day& day) {
     ASSERT_EQ(ok_with(week, "events"), "");
     const auto document = week.json();
     const auto& first = (*document["events"].as_array())[0];
-    day.event =
-        fmt::format("id={}&date={}", first["id"].as_string().value_or(""), first["date"].as_string().value_or(""));
+    day.event_id = std::string(first["id"].as_string().value_or(""));
+    day.event_date = std::string(first["date"].as_string().value_or(""));
 }
 
 void save_a_signature(Day& day) {
@@ -204,14 +207,29 @@ const Step planning{
 };
 const Step detail{
     .name = "event detail",
-    .run = [](Day& day) { return day.student.get("/api/event/detail?" + day.event); },
+    .run = [](Day& day) { return day.student.get("/api/event/detail?" + day.event_query()); },
     .right = [](const Answer& answer) { return unless(answer.json()["start"].as_string().has_value(), answer); },
     .prepare = open_the_week,
 };
 const Step roster{
     .name = "roster",
-    .run = [](Day& day) { return day.student.get("/api/event/roster?" + day.event); },
+    .run = [](Day& day) { return day.student.get("/api/event/roster?" + day.event_query()); },
     .right = [](const Answer& answer) { return unless(answer.json()["ok"].as_bool() == true, answer); },
+    .prepare = open_the_week,
+};
+const Step batch{
+    .name = "events batch",
+    .run =
+        [](Day& day) {
+            const json::Array items{json::Object{{"id", day.event_id}, {"date", day.event_date}}};
+            return day.student.send("POST", "/api/events/batch", "application/json", json::write(items));
+        },
+    .right =
+        [](const Answer& answer) {
+            const auto document = answer.json();
+            const auto* details = document.as_object();
+            return unless(answer.status == http::Status::ok && details && !details->empty(), answer);
+        },
     .prepare = open_the_week,
 };
 const Step grades{
@@ -301,6 +319,9 @@ const Expected right{};
 const Expected unreachable{.status = http::Status::bad_gateway, .piece = unreachable_text};
 const Expected what_it_held = right;
 // A room whose day could not be read stays pending until a later request reads it again.
+const Expected left_out{.check = [](const Answer& answer) {
+    return unless(answer.status == http::Status::ok && answer.body == "{}", answer);
+}};
 const Expected rooms_pending{.check = [](const Answer& answer) { return rooms_known(answer, false); }};
 const Expected building{.status = http::Status::accepted, .piece = R"({"status":"building"})"};
 const Expected session_dropped{.status = http::Status::unauthorized};
@@ -448,6 +469,11 @@ TEST(SchoolFaults, ThePortalsReadersAnswerEachFailure) {
         for (const auto& row : portal_reader(*step, what_it_held)) live_through(row);
     }
     for (const auto& row : portal_reader(grades)) live_through(row);
+    // A batch gives what it could read, and fails only for a session that the bridge could not bring back.
+    for (auto row : portal_reader(batch, what_it_held)) {
+        if (row.expected.status == http::Status::bad_gateway) row.expected = left_out;
+        live_through(row);
+    }
     // What the other services add to these answers is left out when they fail.
     live_through({&planning, Service::moodle, "status", right});
     live_through({&planning, Service::calendar, "status", right});
