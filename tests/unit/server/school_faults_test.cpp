@@ -318,10 +318,10 @@ struct Expected {
 const Expected right{};
 const Expected unreachable{.status = http::Status::bad_gateway, .piece = unreachable_text};
 const Expected what_it_held = right;
-// A room whose day could not be read stays pending until a later request reads it again.
 const Expected left_out{.check = [](const Answer& answer) {
     return unless(answer.status == http::Status::ok && answer.body == "{}", answer);
 }};
+// A room whose day could not be read stays pending until a later request reads it again.
 const Expected rooms_pending{.check = [](const Answer& answer) { return rooms_known(answer, false); }};
 const Expected building{.status = http::Status::accepted, .piece = R"({"status":"building"})"};
 const Expected session_dropped{.status = http::Status::unauthorized};
@@ -329,7 +329,37 @@ const Expected stranded_building{
     .status = http::Status::accepted, .piece = R"({"status":"building"})", .stranded = true};
 const Expected session_lost{.status = http::Status::unauthorized, .piece = session_lost_text, .signs_out = true};
 
+const Expected sign_on_refused{.check = [](const Answer& answer) {
+    return unless(answer.body == "error:Identifiants incorrects ou service indisponible.", answer);
+}};
+// A sign-on page cut short may still carry a form, and the walk judges only by the cookies it ends with; the first
+// read of the portal then shows that no session came of it.
+const Expected profile_unread{.check = [](const Answer& answer) {
+    return unless(answer.body == "error:Impossible de charger le profil.", answer);
+}};
+const Expected moodle_unreachable{.status = http::Status::bad_gateway, .piece = "Moodle injoignable"};
+const Expected no_conversion{.status = http::Status::service_unavailable,
+                             .piece =
+                                 "La conversion en PDF n'est pas disponible pour le moment. Le classeur, lui, "
+                                 "reste téléchargeable."};
+const Expected not_discovered{.check = [](const Answer& answer) {
+    return unless(answer.status == http::Status::ok && answer.json()["ok"].as_bool() == false, answer);
+}};
+const Expected no_moodle_user{.check = [](const Answer& answer) {
+    const auto document = answer.json();
+    const auto* courses = document["courses"].as_array();
+    return unless(answer.status == http::Status::ok && courses && courses->empty() &&
+                      document["error"].as_string() == "Failed to get Moodle user ID",
+                  answer);
+}};
+
 enum class Service : std::uint8_t { cas, idp, portal, hub, moodle, calendar, conversion };
+
+std::string_view name_of(Service service) {
+    constexpr std::string_view names[] = {"CAS",    "the identity provider", "the portal",           "the hub",
+                                          "Moodle", "the calendar export",   "the conversion engine"};
+    return names[std::to_underlying(service)];
+}
 
 std::string host_of(const Day& day, Service service) {
     const School& school = day.app.school;
@@ -356,7 +386,7 @@ struct Case {
 };
 
 std::string describe(const Case& row) {
-    return fmt::format("{}, {} failing with {}", row.step->name, std::to_underlying(row.service), row.action);
+    return fmt::format("{}, {} failing with {}", row.step->name, name_of(row.service), row.action);
 }
 
 StandInSchool::Fault fault_of(const Day& day, const Case& row) {
@@ -403,30 +433,6 @@ void live_through(const Case& row) {
     }
     EXPECT_EQ(row.step->right(row.step->run(day)), "") << describe(row) << ", once the school is well";
 }
-
-const Expected sign_on_refused{.check = [](const Answer& answer) {
-    return unless(answer.body == "error:Identifiants incorrects ou service indisponible.", answer);
-}};
-// A sign-on page cut short may still carry a form, and the walk judges only by the cookies it ends with; the first
-// read of the portal then shows that no session came of it.
-const Expected profile_unread{.check = [](const Answer& answer) {
-    return unless(answer.body == "error:Impossible de charger le profil.", answer);
-}};
-const Expected moodle_unreachable{.status = http::Status::bad_gateway, .piece = "Moodle injoignable"};
-const Expected no_conversion{.status = http::Status::service_unavailable,
-                             .piece =
-                                 "La conversion en PDF n'est pas disponible pour le moment. Le classeur, lui, "
-                                 "reste téléchargeable."};
-const Expected not_discovered{.check = [](const Answer& answer) {
-    return unless(answer.status == http::Status::ok && answer.json()["ok"].as_bool() == false, answer);
-}};
-const Expected no_moodle_user{.check = [](const Answer& answer) {
-    const auto document = answer.json();
-    const auto* courses = document["courses"].as_array();
-    return unless(answer.status == http::Status::ok && courses && courses->empty() &&
-                      document["error"].as_string() == "Failed to get Moodle user ID",
-                  answer);
-}};
 
 constexpr std::string_view wire_faults[] = {"status", "drop", "truncate", "cut"};
 
