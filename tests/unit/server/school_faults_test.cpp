@@ -452,19 +452,19 @@ std::vector<Case> portal_reader(const Step& step, const Expected& cut = unreacha
 }
 
 TEST(SchoolFaults, SigningInSurvivesEachService) {
-    const std::vector<Case> cases = {{&sign_in_step, Service::cas, "status", sign_on_refused},
-                                     {&sign_in_step, Service::cas, "drop", sign_on_refused},
-                                     {&sign_in_step, Service::cas, "truncate", sign_on_refused},
-                                     {&sign_in_step, Service::cas, "cut", profile_unread},
-                                     {&sign_in_step, Service::idp, "status", sign_on_refused},
-                                     {&sign_in_step, Service::idp, "cut", profile_unread},
-                                     {&sign_in_step, Service::hub, "status", right},
-                                     {&sign_in_step, Service::hub, "drop", right},
-                                     {&sign_in_step, Service::moodle, "status", right},
-                                     {&sign_in_step, Service::moodle, "drop", right},
-                                     {&sign_in_step, Service::calendar, "status", right},
-                                     {&sign_in_step, Service::portal, "status", sign_on_refused},
-                                     {&sign_in_step, Service::portal, "drop", sign_on_refused}};
+    std::vector<Case> cases = {{&sign_in_step, Service::cas, "status", sign_on_refused},
+                               {&sign_in_step, Service::cas, "drop", sign_on_refused},
+                               {&sign_in_step, Service::cas, "truncate", sign_on_refused},
+                               {&sign_in_step, Service::cas, "cut", profile_unread},
+                               {&sign_in_step, Service::idp, "status", sign_on_refused},
+                               {&sign_in_step, Service::idp, "cut", profile_unread},
+                               {&sign_in_step, Service::portal, "status", sign_on_refused},
+                               {&sign_in_step, Service::portal, "drop", sign_on_refused}};
+    // What the other services give the session is left out of it when they fail.
+    for (const Service service : {Service::hub, Service::moodle, Service::calendar}) {
+        const auto failing = every_wire_fault(sign_in_step, service, right);
+        cases.insert(cases.end(), failing.begin(), failing.end());
+    }
     for (const auto& row : cases) live_through(row);
 }
 
@@ -484,6 +484,7 @@ TEST(SchoolFaults, ThePortalsReadersAnswerEachFailure) {
     live_through({&planning, Service::moodle, "status", right});
     live_through({&planning, Service::calendar, "status", right});
     live_through({&grades, Service::hub, "status", right});
+    live_through({&grades, Service::hub, "cut", right});
     auto profile_cases = every_wire_fault(profile, Service::portal, building);
     // The background read logs the loss and writes nothing; the next page that reads the portal signs the student out.
     profile_cases.push_back({&profile, Service::portal, "lose-session", stranded_building});
@@ -517,7 +518,9 @@ TEST(SchoolFaults, TheOtherPagesKeepTheirAnswers) {
                                {&free_rooms, Service::portal, "lose-session", session_dropped},
                                {&statistics, Service::portal, "status", right},
                                {&statistics, Service::calendar, "status", right},
-                               {&statistics, Service::moodle, "status", right}});
+                               {&statistics, Service::moodle, "status", right},
+                               {&statistics, Service::portal, "lose-session", right},
+                               {&weeks, Service::portal, "lose-session", right}});
     for (const auto& row : cases) live_through(row);
 }
 
