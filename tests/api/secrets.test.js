@@ -3,21 +3,21 @@
 // working folders, binary or not. The sealed session may hold them, sealed; seal.key is the host's own key, left out.
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
-import { lstatSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
-import { join, relative } from 'node:path';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { test } from 'node:test';
 import { addDays, mondayOf, today } from '../../tools/school/world/dates.js';
 import { accounts } from '../../tools/school/world/people.js';
 import { startHost } from '../support/host.js';
 import { own, until } from '../support/kova.js';
-import { temporaryFolder } from '../support/program.js';
+import { filesUnder, temporaryFolder } from '../support/program.js';
 import { secretsIn, startSchool } from '../support/school.js';
 import { loopingPulses, pulseCapture } from '../support/signatures.js';
 
 const nextMonday = addDays(mondayOf(today()), 7);
 const secretText = () => randomBytes(12).toString('hex');
 
-/** Folders of the test for everything a host may write to, and the settings that send it there. */
+/** Folders of the test for all that a host may write, the settings that send it there, and what it has written. */
 function placesToWrite() {
   const root = temporaryFolder();
   const folder = (...steps) => {
@@ -38,19 +38,8 @@ function placesToWrite() {
     KOVA_SIGNATURE_USERS: accounts.demo.id,
     KOVA_SIGNATURE_KEY: randomBytes(32).toString('hex'),
   };
-  return { root, dataDir: folder('data'), cwd: folder('work'), env };
-}
-
-/** Every file under `root` but the host's key, with its bytes. */
-function filesUnder(root, { dataDir }) {
-  const files = new Map();
-  const visit = (path) => {
-    const kind = lstatSync(path);
-    if (kind.isDirectory()) for (const name of readdirSync(path)) visit(join(path, name));
-    else if (kind.isFile() && path !== join(dataDir, 'seal.key')) files.set(relative(root, path), readFileSync(path));
-  };
-  visit(root);
-  return files;
+  const written = () => filesUnder(root, (path) => path === join('data', 'seal.key'));
+  return { dataDir: folder('data'), cwd: folder('work'), env, written };
 }
 
 /** A signed-in student, with the token of its hand-off. */
@@ -211,7 +200,7 @@ for (const [kind, mode] of Object.entries(kinds)) {
     // The session that the restart brings back, sealed before the first one signs out.
     const kept = await signIn(host, password);
     found.push(kept.handOff, kept.student.cookies.get('kova_session'), host.localToken);
-    const beforeSignOut = filesUnder(places.root, places);
+    const beforeSignOut = places.written();
     assert.equal((await first.student.get('/auth/logout')).status, 303);
     await host.stop();
 
@@ -234,7 +223,7 @@ for (const [kind, mode] of Object.entries(kinds)) {
     );
     const written = new Map([
       ...beforeSignOut,
-      ...filesUnder(places.root, places),
+      ...places.written(),
       ['the log', Buffer.from(host.log + restarted.log)],
     ]);
     assert.ok(

@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { lstatSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
-import { join, relative } from 'node:path';
+import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
 import { today } from '../../tools/school/world/dates.js';
@@ -11,7 +11,7 @@ import { accounts } from '../../tools/school/world/people.js';
 import { applicationId, frenchLocale, useDesktop } from '../support/desktop.js';
 import { builtProgram, neutralEnvironment } from '../support/host.js';
 import { own, until } from '../support/kova.js';
-import { Program } from '../support/program.js';
+import { filesUnder, Program } from '../support/program.js';
 import { secretsIn, startSchool } from '../support/school.js';
 
 const run = promisify(execFile);
@@ -41,18 +41,6 @@ async function close(desktop, kova) {
 }
 
 const weekRequests = () => school.requests({ path: 'Agenda.asp' });
-
-/** Every file under `folder` but those of the keyring, which is the credential store itself, with its bytes. */
-function filesUnder(folder, root = folder, files = new Map()) {
-  for (const name of readdirSync(folder)) {
-    const path = join(folder, name);
-    const kind = lstatSync(path);
-    if (kind.isDirectory() && relative(root, path) !== join('.local', 'share', 'keyrings'))
-      filesUnder(path, root, files);
-    else if (kind.isFile()) files.set(relative(root, path), readFileSync(path));
-  }
-  return files;
-}
 
 /** The keys that the credential store holds for the program, as it stores them and as the server is given one. */
 async function storedKeys(desktop) {
@@ -92,7 +80,8 @@ test('a student signs in, closes the window, is still signed in at the next star
   const secrets = [password, encodeURIComponent(password), ...(await storedKeys(desktop))]
     .concat(firstRun, secretsIn(await school.requests()))
     .filter((secret) => secret.length >= 12);
-  const files = filesUnder(desktop.home);
+  // The keyring's own files are the credential store.
+  const files = filesUnder(desktop.home, (path) => path === join('.local', 'share', 'keyrings'));
   assert.ok([...files.keys()].some((name) => name.endsWith('.sealed')));
   const leaks = [...files, ['the log', Buffer.from(kova.log + again.log)]].flatMap(([name, bytes]) =>
     secrets.filter((secret) => bytes.includes(Buffer.from(secret))).map((secret) => `${name} holds ${secret}`),
