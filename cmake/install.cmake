@@ -12,11 +12,13 @@ set(application_id example.norvane.kova)
 install(TARGETS kova RUNTIME DESTINATION ${program_folder})
 install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/static DESTINATION ${static_parent})
 
-set(icons ${PROJECT_SOURCE_DIR}/static/icons)
+# The desktop's icon theme takes the program's icons by size; the picture drawn at twice 128 is its 256.
+set(icons ${PROJECT_SOURCE_DIR}/shell/icons)
 set(theme ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-install(FILES ${icons}/icon-192.png DESTINATION ${theme}/192x192/apps RENAME ${application_id}.png)
-install(FILES ${icons}/icon-512.png DESTINATION ${theme}/512x512/apps RENAME ${application_id}.png)
-install(FILES ${icons}/icon.svg DESTINATION ${theme}/scalable/apps RENAME ${application_id}.svg)
+install(FILES ${icons}/32x32.png DESTINATION ${theme}/32x32/apps RENAME ${application_id}.png)
+install(FILES ${icons}/128x128.png DESTINATION ${theme}/128x128/apps RENAME ${application_id}.png)
+install(FILES ${icons}/128x128@2x.png DESTINATION ${theme}/256x256/apps RENAME ${application_id}.png)
+install(FILES ${PROJECT_SOURCE_DIR}/static/icons/icon.svg DESTINATION ${theme}/scalable/apps RENAME ${application_id}.svg)
 install(FILES ${PROJECT_SOURCE_DIR}/shell/${application_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 # The package's dependencies are read off the libraries that kova links with (dpkg-shlibdeps).

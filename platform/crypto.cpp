@@ -91,6 +91,8 @@ std::optional<std::string> from_hex(std::string_view text) {
     std::string bytes(text.size() / 2, '\0');
     if (text.empty()) return bytes;
     if (sodium_hex2bin(output(bytes), bytes.size(), text.data(), text.size(), nullptr, nullptr, nullptr) != 0) {
+        // What was decoded before the failure may be most of a key.
+        wipe(bytes);
         return std::nullopt;
     }
     return bytes;
@@ -109,6 +111,7 @@ std::optional<std::string> from_base64(std::string_view text, Base64 form) {
     std::size_t length = 0;
     if (sodium_base642bin(output(bytes), bytes.size(), text.data(), text.size(), nullptr, &length, nullptr,
                           variant_of(form)) != 0) {
+        wipe(bytes);
         return std::nullopt;
     }
     bytes.resize(length);

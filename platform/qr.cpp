@@ -16,7 +16,10 @@ constexpr int quiet_modules = 4;
 std::optional<std::string> svg_of(std::string_view text, int min_pixels) {
     std::optional<qrcodegen::QrCode> code;
     try {
-        code = qrcodegen::QrCode::encodeText(std::string(text).c_str(), qrcodegen::QrCode::Ecc::MEDIUM);
+        // Medium correction as asked, even where the symbol would have room for more.
+        code = qrcodegen::QrCode::encodeSegments(qrcodegen::QrSegment::makeSegments(std::string(text).c_str()),
+                                                 qrcodegen::QrCode::Ecc::MEDIUM, qrcodegen::QrCode::MIN_VERSION,
+                                                 qrcodegen::QrCode::MAX_VERSION, -1, false);
     } catch (const qrcodegen::data_too_long&) {
         return std::nullopt;
     }

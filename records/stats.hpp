@@ -12,13 +12,13 @@
 namespace kova {
 
 /// The events that lack some value, and their hours.
-struct MissingTally {
+struct SlotTally {
     std::uint64_t slots = 0;
     double hours = 0;
 
-    bool operator==(const MissingTally&) const = default;
+    bool operator==(const SlotTally&) const = default;
 };
-KOVA_RECORD(MissingTally, slots, hours);
+KOVA_RECORD(SlotTally, slots, hours);
 
 /// Figures about a student's year. Dates read "31/01/2025", times "08h15", and a dash stands where there is none.
 struct ScheduleStats {
@@ -52,10 +52,10 @@ struct ScheduleStats {
     /// The percentage of Fridays with events on which one runs past 17:00.
     double friday_5pm_rate = 0;
     std::int32_t zero_course_streak_days = 0;
-    MissingTally missing_ue;
-    MissingTally missing_teacher;
-    MissingTally missing_room;
-    MissingTally missing_type;
+    SlotTally missing_ue;
+    SlotTally missing_teacher;
+    SlotTally missing_room;
+    SlotTally missing_type;
     /// Whether the course-unit codes come from the student's attendance sheet.
     bool ue_from_sheet = false;
 };

@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 
+#include "core/catalogue/unit_codes.hpp"
 #include "core/emargement/title_match.hpp"
 #include "core/emargement/weeks.hpp"
 #include "platform/text.hpp"
@@ -13,7 +14,6 @@
 namespace kova::emargement {
 namespace {
 
-constexpr std::size_t max_code_bytes = 32;
 constexpr std::string_view typed_label = "code saisi hors feuille de scolarité";
 
 std::string code_key(std::string_view code) {
@@ -56,15 +56,6 @@ bool answered_before(const VoteTally& a, const VoteTally& b) {
 
 }  // namespace
 
-std::optional<std::string> parse_ue_code(std::string_view text) {
-    std::string code = text::upper(text::trim(text));
-    if (code.empty() || code.size() > max_code_bytes) return std::nullopt;
-    const bool allowed =
-        std::ranges::all_of(code, [](char c) { return text::is_ascii_alnum(c) || c == '-' || c == '_'; });
-    if (!allowed) return std::nullopt;
-    return code;
-}
-
 std::vector<TitlePairing> pair_title(std::span<const TitlePairing> pairings, std::string_view title,
                                      std::string_view code) {
     return with_pairing(pairings, title, code, false);
@@ -95,7 +86,7 @@ std::optional<ResolvedPairing> resolve_pairing_code(const TitlePairing& pairing,
     }
     // A code picked from the sheet counts only while the sheet still lists it.
     if (!pairing.typed) return std::nullopt;
-    auto code = parse_ue_code(pairing.code);
+    auto code = catalogue::parse_ue_code(pairing.code);
     if (!code) return std::nullopt;
     return ResolvedPairing{std::move(*key), std::move(*code), true};
 }

@@ -35,9 +35,6 @@ struct AnswerEntry {
     bool typed = false;
 };
 
-/// A code that a person wrote, upper-cased: 1 to 32 ASCII letters, digits, "-" or "_", once trimmed.
-[[nodiscard]] std::optional<std::string> parse_ue_code(std::string_view text);
-
 /// Copies of `pairings` in which `title` has `code` as its last answer.
 [[nodiscard]] std::vector<TitlePairing> pair_title(std::span<const TitlePairing> pairings, std::string_view title,
                                                    std::string_view code);

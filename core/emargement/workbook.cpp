@@ -95,9 +95,21 @@ FillResult<void> lengthen_table(std::string& sheet, std::size_t last) {
     return {};
 }
 
-FillResult<void> fill_cells(std::string& sheet, const SheetFill& fill) {
+/// Puts a value in a cell of the sheet, in place.
+FillResult<void> put_cell(std::string& sheet, std::string_view reference, std::string_view value) {
+    auto filled = set_sheet_cell(sheet, reference, value);
+    if (!filled) return std::unexpected(filled.error());
+    sheet = std::move(*filled);
+    return {};
+}
+
+FillResult<void> put_cell(std::string& sheet, char column, std::size_t row, std::string_view value) {
+    return put_cell(sheet, fmt::format("{}{}", column, row), value);
+}
+
+FillResult<void> fill_header(std::string& sheet, const SheetFill& fill) {
     const SheetHeader& header = fill.sheet.header;
-    const std::array<std::pair<std::string_view, std::string>, 10> head = {{
+    const std::array<std::pair<std::string_view, std::string>, 10> cells = {{
         {"C3", header.last_name},
         {"C4", header.first_name},
         {"C5", header.formation},
@@ -109,26 +121,27 @@ FillResult<void> fill_cells(std::string& sheet, const SheetFill& fill) {
         {"G9", std::to_string(fill.week)},
         {"J9", format_minutes(fill.total_minutes)},
     }};
-    for (const auto& [reference, value] : head) {
-        auto filled = set_sheet_cell(sheet, reference, value);
-        if (!filled) return std::unexpected(filled.error());
-        sheet = std::move(*filled);
+    for (const auto& [reference, value] : cells) {
+        if (auto done = put_cell(sheet, reference, value); !done) return done;
     }
-    const auto put = [&](char column, std::size_t row, std::string_view value) -> FillResult<void> {
-        auto filled = set_sheet_cell(sheet, fmt::format("{}{}", column, row), value);
-        if (!filled) return std::unexpected(filled.error());
-        sheet = std::move(*filled);
-        return {};
-    };
+    return {};
+}
+
+/// The block's nine rows are all written, empty past the last unit; units past the ninth are left out.
+FillResult<void> fill_course_units(std::string& sheet, std::span<const SheetUeRow> units) {
     for (std::size_t index = 0; index < ue_block_rows; ++index) {
-        const SheetUeRow* unit = index < fill.ue_rows.size() ? &fill.ue_rows[index] : nullptr;
+        const SheetUeRow* unit = index < units.size() ? &units[index] : nullptr;
         for (const auto& [column, value] : {std::pair{'B', unit ? std::string_view(unit->title) : ""},
                                             std::pair{'G', unit ? std::string_view(unit->code) : ""}}) {
-            if (auto done = put(column, first_ue_row + index, value); !done) return done;
+            if (auto done = put_cell(sheet, column, first_ue_row + index, value); !done) return done;
         }
     }
-    for (std::size_t index = 0; index < fill.slots.size(); ++index) {
-        const SheetSlotRow& slot = fill.slots[index];
+    return {};
+}
+
+FillResult<void> fill_slots(std::string& sheet, std::span<const SheetSlotRow> slots) {
+    for (std::size_t index = 0; index < slots.size(); ++index) {
+        const SheetSlotRow& slot = slots[index];
         const std::string pause = slot.pause_minutes == 0 ? "" : std::to_string(slot.pause_minutes);
         const std::string duration = slot.duration_minutes ? format_minutes(*slot.duration_minutes) : "";
         const std::array<std::pair<char, std::string_view>, 7> cells = {{{'B', slot.date},
@@ -139,20 +152,22 @@ FillResult<void> fill_cells(std::string& sheet, const SheetFill& fill) {
                                                                          {'G', duration},
                                                                          {'H', slot.teachers}}};
         for (const auto& [column, value] : cells) {
-            if (auto done = put(column, first_slot_row + index, value); !done) return done;
+            if (auto done = put_cell(sheet, column, first_slot_row + index, value); !done) return done;
         }
     }
     return {};
+}
+
+FillResult<void> fill_cells(std::string& sheet, const SheetFill& fill) {
+    if (auto done = fill_header(sheet, fill); !done) return done;
+    if (auto done = fill_course_units(sheet, fill.ue_rows); !done) return done;
+    return fill_slots(sheet, fill.slots);
 }
 
 // Entries keep the template's order; `replaced` gives some of them new contents, and `added` follow them.
 FillResult<std::string> write_archive(const zip::Reader& archive, std::vector<PackageEntry> replaced,
                                       std::span<const PackageEntry> added) {
     zip::Writer output;
-    const auto write = [&](const std::string& name, std::string bytes) {
-        // Pictures are compressed already.
-        return output.add({name, !name.ends_with(".png")}, std::move(bytes));
-    };
     for (const zip::Entry& entry : archive.entries()) {
         std::string bytes;
         if (const auto own = std::ranges::find(replaced, entry.name, &PackageEntry::name); own != replaced.end()) {
@@ -162,10 +177,12 @@ FillResult<std::string> write_archive(const zip::Reader& archive, std::vector<Pa
             if (!original) return std::unexpected(SheetFillError{SheetFillError::Template{}});
             bytes = std::move(*original);
         }
-        if (!write(entry.name, std::move(bytes))) return std::unexpected(SheetFillError{SheetFillError::Write{}});
+        if (!output.add(entry, std::move(bytes))) return std::unexpected(SheetFillError{SheetFillError::Write{}});
     }
     for (const PackageEntry& entry : added) {
-        if (!write(entry.name, entry.bytes)) return std::unexpected(SheetFillError{SheetFillError::Write{}});
+        // Pictures are compressed already.
+        if (!output.add({entry.name, !entry.name.ends_with(".png")}, entry.bytes))
+            return std::unexpected(SheetFillError{SheetFillError::Write{}});
     }
     auto bytes = std::move(output).finish();
     if (!bytes) return std::unexpected(SheetFillError{SheetFillError::Write{}});

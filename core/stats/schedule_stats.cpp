@@ -35,6 +35,9 @@ struct Slot {
     auto operator<=>(const Slot&) const = default;
 };
 
+/// Each day's slots, in order.
+using Timelines = std::map<std::string, std::vector<Slot>>;
+
 /// Monday is 0.
 std::size_t weekday_index(Date date) {
     return std::chrono::weekday(date).iso_encoding() - 1;
@@ -64,8 +67,8 @@ constexpr auto by_amount_then_name = [](const auto& a, const auto& b) {
     return a.second != b.second ? a.second > b.second : a.first < b.first;
 };
 
-MissingTally tally(std::span<const AgendaEvent> events, const std::function<bool(const AgendaEvent&)>& lacks) {
-    MissingTally missing;
+SlotTally tally(std::span<const AgendaEvent> events, const std::function<bool(const AgendaEvent&)>& lacks) {
+    SlotTally missing;
     for (const auto& event : events) {
         if (!lacks(event)) continue;
         ++missing.slots;
@@ -81,7 +84,7 @@ struct LongestGap {
 
 // A short course inside a long one leaves no free time: the gap runs from the latest end so far, not from the end of
 // the slot just before.
-LongestGap longest_gap(const std::map<std::string, std::vector<Slot>>& timelines) {
+LongestGap longest_gap(const Timelines& timelines) {
     LongestGap best;
     for (const auto& [day, slots] : timelines) {
         if (slots.empty()) continue;
@@ -95,7 +98,7 @@ LongestGap longest_gap(const std::map<std::string, std::vector<Slot>>& timelines
     return best;
 }
 
-void fill_course_days(ScheduleStats& stats, const std::map<std::string, std::vector<Slot>>& timelines) {
+void fill_course_days(ScheduleStats& stats, const Timelines& timelines) {
     std::array<std::uint64_t, 7> course_days{};
     std::array<bool, 7> seen{};
     std::vector<Date> dates;
@@ -127,7 +130,7 @@ void fill_course_days(ScheduleStats& stats, const std::map<std::string, std::vec
     }
 }
 
-void fill_clock_extremes(ScheduleStats& stats, const std::map<std::string, std::vector<Slot>>& timelines) {
+void fill_clock_extremes(ScheduleStats& stats, const Timelines& timelines) {
     std::optional<std::int32_t> earliest;
     std::optional<std::int32_t> latest;
     for (const auto& [day, slots] : timelines) {
@@ -252,66 +255,75 @@ std::vector<EventTypeGroup> group_event_types(std::span<const AgendaEvent> event
     return listed;
 }
 
-ScheduleStats compute_stats(agenda::Events& events, std::span<const SheetUe> sheet_units) {
-    agenda::dedup_events(events);
-    ScheduleStats stats;
-    stats.total_events = events.size();
+namespace {
 
+/// What one pass over the events adds up, by teacher, room, day and weekday.
+struct Totals {
+    double hours = 0;
     std::set<std::pair<int, unsigned>> weeks;
     std::unordered_map<std::string, double> teacher_hours;
     std::unordered_map<std::string, std::uint64_t> room_counts;
     std::unordered_map<std::string, double> day_hours;
     std::array<double, 7> weekday_hours{};
     std::array<bool, 7> weekday_seen{};
-    std::map<std::string, std::vector<Slot>> timelines;
+    Timelines timelines;
+};
 
+Totals add_up(std::span<const AgendaEvent> events) {
+    Totals totals;
     for (const auto& event : events) {
         const double hours = event_hours(event);
-        stats.total_hours += hours;
-        for (const auto name : agenda::trimmed_non_empty(event.teachers)) teacher_hours[std::string(name)] += hours;
-        if (!event.location.empty()) ++room_counts[event.location];
-        day_hours[event.date] += hours;
+        totals.hours += hours;
+        for (const auto name : agenda::trimmed_non_empty(event.teachers))
+            totals.teacher_hours[std::string(name)] += hours;
+        if (!event.location.empty()) ++totals.room_counts[event.location];
+        totals.day_hours[event.date] += hours;
         if (const auto date = parse_date_key(event.date)) {
             const auto week = iso_week_of(*date);
-            weeks.emplace(week.year, week.number);
-            weekday_hours[weekday_index(*date)] += hours;
-            weekday_seen[weekday_index(*date)] = true;
+            totals.weeks.emplace(week.year, week.number);
+            totals.weekday_hours[weekday_index(*date)] += hours;
+            totals.weekday_seen[weekday_index(*date)] = true;
         }
         if (const auto start = hhmm_minutes(event.start)) {
-            timelines[event.date].push_back({*start, hhmm_minutes(event.end).value_or(*start + 60)});
+            totals.timelines[event.date].push_back({*start, hhmm_minutes(event.end).value_or(*start + 60)});
         }
     }
-    for (auto& [day, slots] : timelines) std::ranges::sort(slots);
-    stats.weeks_covered = weeks.size();
+    for (auto& [day, slots] : totals.timelines) std::ranges::sort(slots);
+    return totals;
+}
 
-    const auto gap = longest_gap(timelines);
+void fill_days(ScheduleStats& stats, const Totals& totals) {
+    const auto gap = longest_gap(totals.timelines);
     stats.longest_gap_minutes = gap.minutes;
     stats.longest_gap_date = gap.minutes > 0 ? format_event_date(gap.day) : "";
-    fill_clock_extremes(stats, timelines);
-    fill_course_days(stats, timelines);
+    fill_clock_extremes(stats, totals.timelines);
+    fill_course_days(stats, totals.timelines);
 
+    const auto busiest = greatest_weekday(totals.weekday_hours, totals.weekday_seen);
+    stats.busiest_day = busiest ? ScheduleStats::Hours{weekday_names[*busiest], totals.weekday_hours[*busiest]}
+                                : ScheduleStats::Hours{no_value, 0.0};
+    const auto longest = std::ranges::min_element(totals.day_hours, [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    stats.longest_day = longest == totals.day_hours.end()
+                            ? ScheduleStats::Hours{no_value, 0.0}
+                            : ScheduleStats::Hours{format_event_date(longest->first), longest->second};
+}
+
+void fill_rankings(ScheduleStats& stats, const Totals& totals, std::span<const AgendaEvent> events,
+                   std::span<const SheetUe> sheet_units) {
     for (auto& group : group_course_units(events, sheet_units)) {
         if (stats.ue_hours.size() == max_course_units) break;
         stats.ue_hours.emplace_back(std::move(group.label), group.hours, group.coded ? std::move(group.key) : "");
     }
-    stats.top_teachers = ranked(teacher_hours, max_teachers, by_amount_then_name);
+    stats.top_teachers = ranked(totals.teacher_hours, max_teachers, by_amount_then_name);
     for (auto& group : group_event_types(events)) {
         stats.event_type_hours.emplace_back(std::move(group.label), group.hours, std::move(group.types));
     }
-    stats.top_rooms = ranked(room_counts, max_rooms, by_amount_then_name);
+    stats.top_rooms = ranked(totals.room_counts, max_rooms, by_amount_then_name);
+}
 
-    const auto busiest = greatest_weekday(weekday_hours, weekday_seen);
-    stats.busiest_day = busiest ? ScheduleStats::Hours{weekday_names[*busiest], weekday_hours[*busiest]}
-                                : ScheduleStats::Hours{no_value, 0.0};
-    stats.avg_weekly_hours = stats.weeks_covered == 0 ? 0.0 : stats.total_hours / static_cast<double>(weeks.size());
-
-    const auto longest = std::ranges::min_element(day_hours, [](const auto& a, const auto& b) {
-        return a.second != b.second ? a.second > b.second : a.first < b.first;
-    });
-    stats.longest_day = longest == day_hours.end()
-                            ? ScheduleStats::Hours{no_value, 0.0}
-                            : ScheduleStats::Hours{format_event_date(longest->first), longest->second};
-
+void fill_missing(ScheduleStats& stats, std::span<const AgendaEvent> events, std::span<const SheetUe> sheet_units) {
     stats.missing_ue = tally(events, [](const AgendaEvent& event) { return text::is_blank(event.ue_code); });
     stats.missing_teacher =
         tally(events, [](const AgendaEvent& event) { return agenda::trimmed_non_empty(event.teachers).empty(); });
@@ -319,6 +331,22 @@ ScheduleStats compute_stats(agenda::Events& events, std::span<const SheetUe> she
     stats.missing_type = tally(events, [](const AgendaEvent& event) { return text::is_blank(event.event_type); });
     stats.ue_from_sheet =
         std::ranges::any_of(sheet_units, [](const SheetUe& unit) { return !text::is_blank(unit.code); });
+}
+
+}  // namespace
+
+ScheduleStats compute_stats(agenda::Events& events, std::span<const SheetUe> sheet_units) {
+    agenda::dedup_events(events);
+    const Totals totals = add_up(events);
+
+    ScheduleStats stats;
+    stats.total_events = events.size();
+    stats.total_hours = totals.hours;
+    stats.weeks_covered = totals.weeks.size();
+    stats.avg_weekly_hours = totals.weeks.empty() ? 0.0 : totals.hours / static_cast<double>(totals.weeks.size());
+    fill_days(stats, totals);
+    fill_rankings(stats, totals, events, sheet_units);
+    fill_missing(stats, events, sheet_units);
     return stats;
 }
 

@@ -46,6 +46,10 @@ bool Value::is_null() const {
     return std::holds_alternative<std::nullptr_t>(content_);
 }
 
+std::optional<bool> Value::as_bool() const {
+    return held<bool>(content_);
+}
+
 std::optional<std::int64_t> Value::as_int64() const {
     const auto number = as_uint64();
     if (number && std::in_range<std::int64_t>(*number)) return static_cast<std::int64_t>(*number);

@@ -57,6 +57,7 @@ public:
 
     /// The content, if it is of that kind. A number written with a point or an exponent is never an integer, whereas
     /// every number is a double.
+    [[nodiscard]] std::optional<bool> as_bool() const;
     [[nodiscard]] std::optional<std::int64_t> as_int64() const;
     [[nodiscard]] std::optional<std::uint64_t> as_uint64() const;
     [[nodiscard]] std::optional<double> as_double() const;

@@ -4,7 +4,7 @@
 
 namespace kova {
 
-AuthSessionInner::Cookies cookie_text_map(std::string_view header) {
+AuthSessionInner::Cookies parse_cookie_header(std::string_view header) {
     AuthSessionInner::Cookies cookies;
     for (const std::string_view piece : text::split(header, ";")) {
         const auto pair = text::split_once(piece, "=");
@@ -25,7 +25,7 @@ std::optional<AuthSessionInner::Cookies> portal_cookie_map(const School& school,
     const auto portal = Url::parse(school.portal_origin);
     const std::string header = portal ? jar.header_for(*portal) : "";
     if (header.empty()) return std::nullopt;
-    return cookie_text_map(header);
+    return parse_cookie_header(header);
 }
 
 }  // namespace kova

@@ -11,7 +11,7 @@
 namespace kova {
 
 /// The pairs of a Cookie header. Of two with one name the later wins.
-[[nodiscard]] AuthSessionInner::Cookies cookie_text_map(std::string_view header);
+[[nodiscard]] AuthSessionInner::Cookies parse_cookie_header(std::string_view header);
 
 /// A jar that sends `cookies` to the portal.
 [[nodiscard]] http::CookieJar portal_cookie_jar(const School& school, const AuthSessionInner::Cookies& cookies);

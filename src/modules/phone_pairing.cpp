@@ -37,7 +37,7 @@ std::optional<std::string> portal_user_id(std::string_view script) {
 
 UserSession phone_session(const AppState& app, const MobilePairForm& form, std::string_view veld_cookie,
                           std::string_view script, std::string user_id) {
-    UserSession session{.auth = AuthSessionInner::make(cookie_text_map(veld_cookie), app.school.portal_origin),
+    UserSession session{.auth = AuthSessionInner::make(parse_cookie_header(veld_cookie), app.school.portal_origin),
                         .user_id = std::move(user_id),
                         .group_id = std::string(context_assignment(script, context_group_id).value_or("")),
                         .username = form.username,
@@ -93,14 +93,17 @@ std::expected<void, PhoneRefusal> pair_phone(const AppState& app, const MobilePa
 
     const UserSession session = phone_session(app, form, veld_cookie, script, std::move(*user_id));
     const std::string id = crypto::random_uuid();
-    const bool stored = try_create_session(app, id, session).has_value() &&
-                        app.cache.try_set(key, json::write(id), paired_lifetime).has_value();
-    if (!stored) {
+    if (!try_create_session(app, id, session)) {
+        app.cache.del(claim);
+        return std::unexpected(PhoneRefusal::store_failed);
+    }
+    // The calendar feed moves to the new portal session before the browser can take it over.
+    feeds::refresh_feed_credentials(app, session);
+    if (!app.cache.try_set(key, json::write(id), paired_lifetime)) {
         delete_session(app, id);
         app.cache.del(claim);
         return std::unexpected(PhoneRefusal::store_failed);
     }
-    feeds::refresh_feed_credentials(app, session);
     return {};
 }
 

@@ -75,8 +75,8 @@ Response annuaire_photo(const AppState& app, Request& request) {
 }
 
 Response mobile_annuaire(const AppState& app, Request& request) {
-    const auto cookie = phone_portal_cookie(request);
-    if (!cookie) return cookie.error();
+    const auto cookie = phone_cookie(request);
+    if (!cookie) return text_answer(Status::bad_request, "missing X-Veld-Cookie");
     const auto query = read_query<std::map<std::string, std::string>>(request);
     if (!query) return query.error();
     const auto dir = query->find("dir");
@@ -91,8 +91,8 @@ Response mobile_annuaire(const AppState& app, Request& request) {
 Response mobile_annuaire_photo(const AppState& app, Request& request) {
     const std::string& id = request.parameter("id_objet");
     if (!text::is_digits(id)) return text_answer(Status::bad_request, "Invalid ID");
-    const auto cookie = phone_portal_cookie(request);
-    if (!cookie) return cookie.error();
+    const auto cookie = phone_cookie(request);
+    if (!cookie) return text_answer(Status::bad_request, "missing X-Veld-Cookie");
     if (!agenda::mobile_portal_user(app, *cookie)) return text_answer(Status::unauthorized, "invalid VELD session");
     auto photo = annuaire::load_photo(app, *cookie, id);
     if (photo) return photo_answer(std::move(*photo));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/catalogue/unit_codes.hpp"
 #include "core/emargement/download_name.hpp"
 #include "core/emargement/pairings.hpp"
 #include "core/emargement/sheet_files.hpp"
@@ -35,7 +36,12 @@ using namespace emargement;
 
 constexpr log::Target logger{"kova::routes::emargement"};
 
-constexpr Page attendance{.file = "emargement/page.html", .path = "/emargement", .title = "Émargement"};
+constexpr Page attendance{.file = "emargement/page.html",
+                          .path = "/emargement",
+                          .title = "Émargement",
+                          .theme_color = teal_theme,
+                          .logger = logger,
+                          .render_failure = "emargement template render failed"};
 
 // Whether the student can ask for signed sheets now, for those who may sign.
 struct SignatureState {
@@ -170,7 +176,7 @@ Response emargement_ue_pairing(const AppState& app, Request& request) {
     if (!sheet) return refusal_answer(sheet.error());
 
     const std::string_view code = text::trim(answer->code);
-    if (!code.empty() && answer->typed && !parse_ue_code(code)) {
+    if (!code.empty() && answer->typed && !catalogue::parse_ue_code(code)) {
         return text_answer(Status::unprocessable_entity,
                            "un code UE s'écrit avec des lettres, des chiffres, un tiret ou un souligné, 32 caractères "
                            "au plus");

@@ -69,10 +69,10 @@ bool has_bearer_token(const Request& request, std::string_view token) {
     return presented && !token.empty() && crypto::secrets_equal(*presented, token);
 }
 
-Extracted<std::string_view> phone_portal_cookie(const Request& request) {
+std::optional<std::string_view> phone_cookie(const Request& request) {
     const auto cookie = request.headers.get("x-veld-cookie");
-    if (!cookie || cookie->empty()) return std::unexpected(text_answer(Status::bad_request, "missing X-Veld-Cookie"));
-    return *cookie;
+    if (!cookie || cookie->empty()) return std::nullopt;
+    return cookie;
 }
 
 namespace detail {

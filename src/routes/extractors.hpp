@@ -26,13 +26,12 @@ using http::Request;
 /// Whether the Authorization header is exactly "Bearer " and `token`, compared in constant time. Nothing matches an
 /// empty `token`.
 [[nodiscard]] bool has_bearer_token(const Request& request, std::string_view token);
+/// The phone's portal cookies from `X-Veld-Cookie`: empty unless present, non-empty and a header's printable text.
+[[nodiscard]] std::optional<std::string_view> phone_cookie(const Request& request);
 
 /// What was read from a request, or the answer that refuses it.
 template <class T>
 using Extracted = std::expected<T, Response>;
-
-/// The phone's portal cookies, sent in X-Veld-Cookie by the phone routes; 400 when there are none.
-[[nodiscard]] Extracted<std::string_view> phone_portal_cookie(const Request& request);
 
 namespace detail {
 

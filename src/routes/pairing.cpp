@@ -65,7 +65,8 @@ Response mobile_pair(const AppState& app, Request& request) {
     const auto form = read_form<MobilePairForm>(request);
     if (!form) return form.error();
     if (!text::is_uuid_shaped(form->token)) return bad_token();
-    const auto paired = pairing::pair_phone(app, *form, request.headers.get("x-veld-cookie").value_or(""));
+    // An unusable cookie is refused by the pairing, once it has checked the code.
+    const auto paired = pairing::pair_phone(app, *form, phone_cookie(request).value_or(""));
     return paired ? json_answer(PairedReply{}) : phone_refusal(paired.error());
 }
 

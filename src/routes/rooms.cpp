@@ -16,8 +16,11 @@
 namespace kova::routes {
 namespace {
 
-constexpr Page carte{
-    .file = "carte/page.html", .path = "/carte", .title = "Carte des salles", .library_style = "/static/leaflet.css"};
+constexpr Page carte{.file = "carte/page.html",
+                     .path = "/carte",
+                     .title = "Carte des salles",
+                     .installation = Installation::icon,
+                     .library_style = "/static/leaflet.css"};
 
 constexpr std::string_view bad_room = "id (NumRes) invalide";
 constexpr std::string_view bad_date = "date=YYYYMMDD requis";
@@ -60,8 +63,8 @@ Response admin_room_map(const AppState& app, Request& request) {
 }
 
 Response mobile_rooms_map(const AppState& app, Request& request) {
-    const auto cookie = phone_portal_cookie(request);
-    if (!cookie) return cookie.error();
+    const auto cookie = phone_cookie(request);
+    if (!cookie) return text_answer(Status::bad_request, "missing X-Veld-Cookie");
     if (!agenda::mobile_portal_user(app, *cookie)) return text_answer(Status::unauthorized, "invalid VELD session");
     return json_answer(rooms::room_map(app));
 }

@@ -7,7 +7,7 @@
 namespace kova::routes {
 namespace {
 
-constexpr Page stats{.file = "stats/page.html", .path = "/stats", .title = "Stats de l'année"};
+constexpr Page stats{.file = "stats/page.html", .path = "/stats", .title = "Stats", .theme_color = teal_theme};
 
 }  // namespace
 
@@ -22,8 +22,8 @@ Response stats_handler(const AppState& app, Request& request) {
 }
 
 Response mobile_stats(const AppState& app, Request& request) {
-    const auto cookie = phone_portal_cookie(request);
-    if (!cookie) return cookie.error();
+    const auto cookie = phone_cookie(request);
+    if (!cookie) return text_answer(Status::bad_request, "missing X-Veld-Cookie");
     const auto figures = stats::phone_stats(app, *cookie);
     if (!figures && figures.error() == stats::PhoneRefusal::no_group) {
         return text_answer(Status::unauthorized, "group introuvable");

@@ -251,7 +251,7 @@ function start() {
   if (parameters.get('dir') in DIRECTORIES) select.value = parameters.get('dir');
   const term = [...(parameters.get('q') ?? '')].slice(0, MAX_TERM_LENGTH).join('');
   input.value = term;
-  watchOffline();
+  watchOffline({ atLoad: false });
   load(term.trim());
 }
 

@@ -1,7 +1,6 @@
 import { errorText, getJson, getJsonOrSignIn, sendJson, withQuery } from '../lib/api.js';
 import { byId, element, fill } from '../lib/dom.js';
 import { dayDigits, twoDigits } from '../lib/format.js';
-import { watchOffline } from '../lib/offline.js';
 import { readPreference, writePreference } from '../lib/storage.js';
 import { dayRows, frenchDay, pinFor, setPinLook } from './rooms.js';
 
@@ -376,7 +375,6 @@ function setUpAdministration() {
 
 // Start
 
-watchOffline();
 setUpCampusSwitch();
 setUpFreeControl();
 if (ADMIN) setUpAdministration();

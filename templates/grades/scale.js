@@ -1,8 +1,8 @@
 // The school's scale as the server applies it (core/grades/scales.cpp), for the marks that a student tries out.
 
 export const DIPLOMA_CREDITS = 180;
-export const VALIDATING_LETTERS = ['A', 'B', 'C', 'D', 'E'];
-export const FAILED_LETTERS = ['Fx', 'F'];
+const VALIDATING_LETTERS = ['A', 'B', 'C', 'D', 'E'];
+const FAILED_LETTERS = ['Fx', 'F'];
 export const SCHOOL_ORDER = ['A', 'B', 'C', 'D', 'E', 'Fx', 'F'];
 export const STANDARD_ORDER = ['A', 'B+', 'B', 'B-', 'C+', 'C', 'C-', 'D', 'F'];
 

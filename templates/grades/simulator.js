@@ -46,7 +46,7 @@ function readout(report, hypotheses) {
 }
 
 /** "12,5" reads as 12.5, and a mark stays within 0 and 20. */
-export function typedAverage(text) {
+function typedAverage(text) {
   const value = Number.parseFloat(text.replace(',', '.'));
   return Number.isNaN(value) ? undefined : Math.min(20, Math.max(0, value));
 }

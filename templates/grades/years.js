@@ -5,7 +5,7 @@ const YEAR_ORDER = ['1A', '2A', '3A', 'Autre'];
 const YEAR_BY_DIGIT = { 1: '1A', 2: '2A', 3: '3A' };
 
 /** "INF210" is of the second year: the first digit after the capitals tells. */
-export function yearOf(code) {
+function yearOf(code) {
   const digit = /[A-Z]+(\d)/.exec(code ?? '')?.[1];
   return YEAR_BY_DIGIT[digit] ?? 'Autre';
 }

@@ -1,8 +1,8 @@
 import { element } from '../lib/dom.js';
 import { hoursText, slotCount } from './hours.js';
 
-export const ACCENT = '#009688';
-export const UNKNOWN = '#9aa0a6';
+const ACCENT = '#009688';
+const UNKNOWN = '#9aa0a6';
 const PALETTE = [
   '#009688',
   '#7c5cff',

@@ -1,6 +1,5 @@
 import { getJson, getJsonOrSignIn, sleep } from '../lib/api.js';
 import { byId, element, fill, showText } from '../lib/dom.js';
-import { watchOffline } from '../lib/offline.js';
 import { forgetCharts, note, roomBars, typeChart, unitChart } from './charts.js';
 import { hoursText } from './hours.js';
 import { loadStaff, teacherSection } from './teachers.js';
@@ -149,7 +148,6 @@ body.addEventListener('click', (event) => {
   if (event.target.closest('.teacher-card[href]')) window.kovaTrack?.('stats-teacher-open');
 });
 
-watchOffline();
 loadStaff();
 const firstWatch = watchScan({ waitForStart: false });
 // The request for the figures may itself start the scan, after the first watch saw none: watch again for it.

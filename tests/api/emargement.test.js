@@ -60,6 +60,9 @@ test('a sheet posted in another format than PDF is unreadable, and is not downlo
     reason: 'not_pdf',
   });
   assert.deepEqual(await school.requests({ path: 'pluginfile' }), []);
+  await host.logged(
+    'emargement: sheet unreadable file="KERJEAN_Margaux_feuille_emargement_FISE_A2.docx" reason="NotPdf"',
+  );
 });
 
 test('the weeks come from the year that the scan stores, the current one first', async () => {

@@ -3,7 +3,7 @@ import { beforeEach, test } from 'node:test';
 import { reportOf } from '../../tools/school/world/grades.js';
 import { resultsOf } from '../../tools/school/world/groups.js';
 import { accounts } from '../../tools/school/world/people.js';
-import { useKova } from '../support/kova.js';
+import { until, useKova } from '../support/kova.js';
 
 const unreachable = 'VELD est momentanément injoignable, réessaie dans un instant.';
 const viewerUrl = 'https://veld.norvane.example/OpDotNet/Commun/Assistant/Reporting/MSReportViewer.aspx';
@@ -106,8 +106,12 @@ test('an export that fails or a lost session is never taken for a report', async
   await school.reset();
 
   await school.fault({ path: 'ReportViewerWebControl', action: 'lose-session' });
+  const exports = () => host.log.split('Grades step 2: got ').length;
+  const exportsBefore = exports();
   const lost = await demo.get('/api/grades');
   assert.deepEqual([lost.status, lost.text], [401, 'Session VELD expirée, reconnecte-toi.']);
+  // The page is measured before it is judged.
+  await until(() => exports() > exportsBefore);
   assert.equal((await demo.get('/api/grades')).status, 401);
   assert.equal(await reportRequests(), 2);
 });
@@ -126,6 +130,7 @@ test('a default of 3 credits is kept only when the portal answered every request
   const lost = await demo.get('/api/grades');
   assert.equal(lost.status, 200, lost.text);
   assert.equal(await stored(`ects:${code}`), null);
+  await host.logged(`ECTS for ${code}: search hit a lost session, not caching the default`);
 });
 
 test('without a session nothing is asked of the school', async () => {

@@ -34,6 +34,45 @@ test('the navigation marks the page, and offers Admin by user id alone', async (
   }
 });
 
+test('each page has its own title and colour, and asks a phone for a home-screen place only where it may', async () => {
+  const admin = await server.signIn('admin');
+  const pages = [
+    ['/planning', 'KOVA - Emploi du temps', '#7c5cff', true, true],
+    ['/grades', 'KOVA - Notes', '#7c5cff', true, true],
+    ['/annuaire', 'KOVA - Annuaire', '#7c5cff', true, true],
+    ['/stats', 'KOVA - Stats', '#009688', true, true],
+    ['/carte', 'KOVA - Carte des salles', '#7c5cff', true, false],
+    ['/admin', 'KOVA - Admin', '#009688', false, false],
+    ['/profil', 'KOVA - Profil', '#7c5cff', true, false],
+    ['/emargement', 'KOVA - Émargement', '#009688', true, true],
+  ];
+  for (const [path, title, colour, installable, fullScreen] of pages) {
+    const { text } = await admin.get(path);
+    const shown = {
+      title: /<title>([^<]*)<\/title>/.exec(text)?.[1],
+      colour: /<meta name="theme-color" content="([^"]*)">/.exec(text)?.[1],
+      installable: text.includes('rel="manifest"') && text.includes('rel="apple-touch-icon"'),
+      fullScreen: text.includes('name="apple-mobile-web-app-capable" content="yes"'),
+    };
+    assert.deepEqual(shown, { title, colour, installable, fullScreen }, path);
+  }
+});
+
+test('the timetable, grades and directory pages alone carry the offline banner', async () => {
+  const admin = await server.signIn('admin');
+  const pages = {
+    '/planning': true,
+    '/grades': true,
+    '/annuaire': true,
+    '/stats': false,
+    '/carte': false,
+    '/admin': false,
+  };
+  for (const [path, carried] of Object.entries(pages)) {
+    assert.equal((await admin.get(path)).text.includes('id="offline-banner"'), carried, path);
+  }
+});
+
 test('the head names the tracker only when there is one, with its settings escaped', async () => {
   const { text } = await server.student().get('/');
   assert.match(text, /<script defer src="[^"]*t\.js\?a=1&#38;b=2" data-website-id="si&#34;te" data-performance=/);

@@ -43,6 +43,7 @@ test('the phone and the poll are refused what they may not have', async () => {
     [{ token: 'x'.repeat(36), cookie: phoneCookie }, 400, 'bad token'],
     [{ token: '-'.repeat(36), cookie: phoneCookie }, 410, 'code expiré ou déjà utilisé'],
     [{ token, cookie: '' }, 400, 'missing X-Veld-Cookie'],
+    [{ token, cookie: 'é=1' }, 400, 'missing X-Veld-Cookie'],
     [{ token, cookie: 'ASP.NET_SessionId=forged' }, 401, 'invalid VELD session'],
   ];
   for (const [form, status, text] of refusals) {

@@ -192,10 +192,10 @@ test('in shared mode an administrator places rooms, and a phone reads the map', 
   const phone = await new Visitor(school).signInToPortal('demo2');
   const fromPhone = (cookie) => shared.student().get('/api/mobile/rooms/map', { headers: { 'x-veld-cookie': cookie } });
   assert.deepEqual((await fromPhone(phone)).json, map);
-  assert.deepEqual(
-    [(await fromPhone(undefined)).status, (await fromPhone(undefined)).text],
-    [400, 'missing X-Veld-Cookie'],
-  );
+  for (const unusable of [undefined, 'é=1']) {
+    const refused = await fromPhone(unusable);
+    assert.deepEqual([refused.status, refused.text], [400, 'missing X-Veld-Cookie'], unusable);
+  }
   const stranger = await fromPhone('ASP.NET_SessionId=stranger');
   assert.deepEqual([stranger.status, stranger.text], [401, 'invalid VELD session']);
 });

@@ -4,7 +4,7 @@ import { readdirSync } from 'node:fs';
 import { beforeEach, test } from 'node:test';
 import { today } from '../../tools/school/world/dates.js';
 import { own, until, useKova } from '../support/kova.js';
-import { startSchool } from '../support/school.js';
+import { secretsIn, startSchool } from '../support/school.js';
 
 const { school, host } = await useKova({ shared: true, env: { SIGNAL_OUTBOX_TOKEN: 'outbox-token' } });
 beforeEach(() => school.reset());
@@ -147,18 +147,6 @@ test('the outbox opens to its exact token, and does not exist without one', asyn
   const { host: unconfigured } = await useKova({ school, shared: true }, t);
   assert.deepEqual(await collect(unconfigured, 'Bearer '), [404, '']);
 });
-
-/** Every cookie, bearer token, ticket and message that the school has been sent. */
-function secretsIn(requests) {
-  const secretName = /ticket|token|saml|relay|execution/i;
-  return requests.flatMap(({ headers, query, body }) => [
-    ...(headers.cookie?.split('; ').map((pair) => pair.slice(pair.indexOf('=') + 1)) ?? []),
-    ...(headers.authorization?.split(' ').slice(1) ?? []),
-    ...[...Object.entries(query), ...new URLSearchParams(body)].flatMap(([name, value]) =>
-      secretName.test(name) ? [value] : [],
-    ),
-  ]);
-}
 
 test('the most talkative log holds no password, ticket, cookie, token or session id', async (t) => {
   const { host: talkative } = await useKova({ school, env: { KOVA_LOG: 'DEBUG' } }, t);

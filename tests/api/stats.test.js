@@ -103,6 +103,7 @@ test('a phone gets the figures of its student once they are cached, and is told 
   const refusals = [
     [undefined, 400, 'missing X-Veld-Cookie'],
     ['', 400, 'missing X-Veld-Cookie'],
+    ['é=1', 400, 'missing X-Veld-Cookie'],
     ['ASP.NET_SessionId=stranger', 401, 'invalid VELD session'],
   ];
   for (const [cookie, status, text] of refusals) {

@@ -114,6 +114,21 @@ test('offline, the worker answers with what it has kept, which is nothing secret
   for (const path of Object.keys(refused)) assert.equal(await statusOf(page, path), 503, path);
 });
 
+test('a page opened offline says so at once, except the directory, which waits for the next change', async (t) => {
+  for (const [path, shown] of [
+    ['/planning', true],
+    ['/grades', true],
+    ['/annuaire', false],
+  ]) {
+    const page = await browser.open(t, demo, null, withoutWorker);
+    await page.addInitScript(() => Object.defineProperty(Navigator.prototype, 'onLine', { get: () => false }));
+    await page.goto(path);
+    assert.equal(await page.locator('#offline-banner').isVisible(), shown, path);
+    await page.evaluate(() => dispatchEvent(new Event('offline')));
+    await page.locator('#offline-banner').waitFor();
+  }
+});
+
 test('the worker forgets a student who signs out or gives way to another', async (t) => {
   for (const path of ['/auth/logout', '/auth/handoff?t=unknown']) {
     const page = await openUnderWorker(t, await host.signIn('demo'));

@@ -1,16 +1,20 @@
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
 import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { promisify } from 'node:util';
 import { today } from '../../tools/school/world/dates.js';
 import { weekOfStudent } from '../../tools/school/world/events.js';
 import { accounts } from '../../tools/school/world/people.js';
 import { applicationId, frenchLocale, useDesktop } from '../support/desktop.js';
 import { builtProgram, neutralEnvironment } from '../support/host.js';
 import { own, until } from '../support/kova.js';
-import { Program } from '../support/program.js';
-import { startSchool } from '../support/school.js';
+import { filesUnder, Program } from '../support/program.js';
+import { secretsIn, startSchool } from '../support/school.js';
 
+const run = promisify(execFile);
 const school = own(await startSchool());
 const french = await frenchLocale();
 
@@ -22,12 +26,12 @@ async function startOn(desktop, path, env) {
 }
 
 /** From the sign-in page, by the keyboard as a student would: the button that shows the form, then the form. */
-async function signIn(desktop, kova, login = 'demo') {
+async function signIn(desktop, kova, login = 'demo', password = login) {
   await desktop.key('Tab');
   await desktop.key('Return');
   await desktop.type(login);
   await desktop.key('Tab');
-  await desktop.type(`${login}\n`);
+  await desktop.type(`${password}\n`);
   await kova.waitForPage('/planning');
 }
 
@@ -38,11 +42,23 @@ async function close(desktop, kova) {
 
 const weekRequests = () => school.requests({ path: 'Agenda.asp' });
 
-test('a student signs in, sees the week, closes the window, and is still signed in at the next start', async (t) => {
+/** The keys that the credential store holds for the program, as it stores them and as the server is given one. */
+async function storedKeys(desktop) {
+  const lookUp = (entry) => run('secret-tool', ['lookup', 'entry', entry], { env: desktop.environment });
+  const keys = await Promise.all(
+    ['session-seal-key', 'signature-key'].map(async (entry) => (await lookUp(entry)).stdout),
+  );
+  for (const key of keys) assert.match(key, /^[0-9a-f]{64}$/);
+  return keys.flatMap((key) => [key, Buffer.from(key, 'hex').toString('base64')]);
+}
+
+test('a student signs in, closes the window, is still signed in at the next start, and no file holds a secret', async (t) => {
   const desktop = await useDesktop(school, t);
   await school.reset();
+  const password = `Mot de passe ${randomBytes(12).toString('hex')}`;
+  await school.changePassword('demo', password);
   const kova = await startOn(desktop, '/');
-  await signIn(desktop, kova);
+  await signIn(desktop, kova, 'demo', password);
   await until(async () => (await weekRequests()).length > 0);
   assert.equal(await close(desktop, kova), 0);
 
@@ -50,6 +66,7 @@ test('a student signs in, sees the week, closes the window, and is still signed 
   assert.equal(mode(desktop.dataFolder), 0o700);
   assert.equal(mode(join(desktop.dataFolder, 'web')), 0o700);
 
+  const firstRun = secretsIn(await school.requests());
   await school.reset();
   const again = await startOn(desktop, '/planning');
   await until(async () => (await weekRequests()).length > 0);
@@ -57,6 +74,19 @@ test('a student signs in, sees the week, closes the window, and is still signed 
   assert.match(again.log, /session restaurée/);
   assert.equal(again.origin, kova.origin);
   assert.equal(await close(desktop, again), 0);
+
+  // The keys lie in the credential store alone: neither the log nor any file holds them, the password or what the
+  // school handed out, in the clear. The settings file is the student's own, and the program only reads it.
+  const secrets = [password, encodeURIComponent(password), ...(await storedKeys(desktop))]
+    .concat(firstRun, secretsIn(await school.requests()))
+    .filter((secret) => secret.length >= 12);
+  // The keyring's own files are the credential store.
+  const files = filesUnder(desktop.home, (path) => path === join('.local', 'share', 'keyrings'));
+  assert.ok([...files.keys()].some((name) => name.endsWith('.sealed')));
+  const leaks = [...files, ['the log', Buffer.from(kova.log + again.log)]].flatMap(([name, bytes]) =>
+    secrets.filter((secret) => bytes.includes(Buffer.from(secret))).map((secret) => `${name} holds ${secret}`),
+  );
+  assert.deepEqual(leaks, []);
 });
 
 test('a link to another site goes to the system opener, and the window stays', async (t) => {

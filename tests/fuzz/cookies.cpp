@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace kova;
     const std::string_view input = fuzz::as_text(data, size);
     std::ignore = http::find_cookie(input, "kova_session");
-    std::ignore = cookie_text_map(input);
+    std::ignore = parse_cookie_header(input);
 
     static const Url from = Url::parse("https://veld.norvane.example/OpDotNet/Noyau/Login.aspx").value();
     static const Url elsewhere = Url::parse("http://cas.norvane.example/").value();

@@ -67,7 +67,8 @@ class Host {
 
 /**
  * Starts kova-host on a free port, in local mode unless `shared`. `env` adds settings, or unsets them by undefined.
- * Sessions are sealed into `dataDir`, which a shared host has only when it is given one.
+ * Sessions are sealed into `dataDir`, which a shared host has only when it is given one. It runs in `cwd`, by default
+ * in this process's working folder.
  */
 export async function startHost({
   school,
@@ -76,6 +77,7 @@ export async function startHost({
   env = {},
   dataDir = shared ? undefined : temporaryFolder(),
   program: path = builtProgram('kova-host'),
+  cwd,
   echo,
 } = {}) {
   const settings = {
@@ -86,6 +88,6 @@ export async function startHost({
     ...env,
   };
   const args = [...(shared ? ['--shared'] : []), ...(dataDir ? ['--data', dataDir] : [])];
-  const program = new Program(path, args, { env: settings, echo });
+  const program = new Program(path, args, { env: settings, cwd, echo });
   return new Host(program, await program.greeting(), dataDir);
 }

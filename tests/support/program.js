@@ -1,9 +1,9 @@
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { lstatSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join, relative, resolve } from 'node:path';
 import { patienceMs, until } from './until.js';
 
 export const projectPath = (...steps) => resolve(import.meta.dirname, '../..', ...steps);
@@ -18,6 +18,22 @@ process.on('exit', () => {
 export function temporaryFolder() {
   folders.push(mkdtempSync(join(tmpdir(), 'kova-')));
   return folders.at(-1);
+}
+
+/** The bytes of every file under `root`, by its path from there, but those whose path `skip` names and what they hold. */
+export function filesUnder(root, skip = () => false) {
+  const files = new Map();
+  const visit = (folder) => {
+    for (const name of readdirSync(folder)) {
+      const path = join(folder, name);
+      const kind = lstatSync(path);
+      if (skip(relative(root, path))) continue;
+      if (kind.isDirectory()) visit(path);
+      else if (kind.isFile()) files.set(relative(root, path), readFileSync(path));
+    }
+  };
+  visit(root);
+  return files;
 }
 
 /** A loopback port that was free a moment ago, for programs that cannot pick their own. */

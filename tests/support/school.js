@@ -46,6 +46,11 @@ class School {
     return this.#ask('PATCH', `/events/${id}`, change);
   }
 
+  /** Gives the account of `login` another password, which a reset takes back. */
+  changePassword(login, password) {
+    return this.#ask('PATCH', `/accounts/${login}`, { password });
+  }
+
   reset() {
     return this.#ask('POST', '/reset');
   }
@@ -54,6 +59,26 @@ class School {
     const status = await this.#program.stop();
     if (status !== 0 || this.#program.log) throw this.#program.failure(`complained, and ended with ${status}`);
   }
+}
+
+const secretName = /ticket|token|saml|relay|execution/i;
+
+const cookieValues = (pairs) => pairs.map((pair) => pair.slice(pair.indexOf('=') + 1).split(';')[0]);
+
+/**
+ * Every cookie, bearer token, ticket and message in these requests to the school, and every cookie and token that
+ * its answers handed out.
+ */
+export function secretsIn(requests) {
+  return requests.flatMap(({ headers, query, body, answer_headers: answer }) => [
+    ...cookieValues(headers.cookie?.split('; ') ?? []),
+    ...(headers.authorization?.split(' ').slice(1) ?? []),
+    ...[...Object.entries(query), ...new URLSearchParams(body)].flatMap(([name, value]) =>
+      secretName.test(name) ? [value] : [],
+    ),
+    ...cookieValues([answer?.['set-cookie'] ?? []].flat()),
+    ...[...(answer?.location ?? '').matchAll(/token=([^&#]+)/g)].map(([, token]) => decodeURIComponent(token)),
+  ]);
 }
 
 /** The greatest number of these requests that the school was serving at one time. */

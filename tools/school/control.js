@@ -7,6 +7,7 @@ import { demand, empty, json, Refusal } from './web/answers.js';
 import { readRequest } from './web/request.js';
 import { Site } from './web/site.js';
 import { changeEvent, eventById, forgetEventChanges } from './world/events.js';
+import { accounts, changePassword, forgetPasswordChanges } from './world/people.js';
 
 const control = new Site();
 
@@ -35,10 +36,18 @@ command('PATCH', '/events/{id}', (request) => {
   changeEvent(request.parameters.id, jsonBody(request));
 });
 
+command('PATCH', '/accounts/{login}', (request) => {
+  demand(Object.hasOwn(accounts, request.parameters.login), 'no such account', 404);
+  const { password } = jsonBody(request);
+  demand(typeof password === 'string' && password !== '', 'the password must be a text');
+  changePassword(request.parameters.login, password);
+});
+
 command('POST', '/reset', () => {
   clearFaults();
   clearPublished();
   forgetEventChanges();
+  forgetPasswordChanges();
   journal.length = 0;
 });
 

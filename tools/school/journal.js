@@ -15,6 +15,7 @@ export function record({ host, method, path = '', query = [], headers = {}, body
     body: body.toString('utf8', 0, maxBodyBytes),
     connection,
     status: null,
+    answer_headers: null,
     started_ms: now(),
     ended_ms: null,
   };

@@ -48,6 +48,7 @@ async function serve(message, response, scheme, delayMs) {
   await delay;
 
   entry.status = answer.status;
+  entry.answer_headers = answer.headers ?? {};
   entry.ended_ms ??= now();
   send(response, answer, fault?.action === 'truncate', fault?.action === 'cut');
 }

@@ -10,9 +10,9 @@ constexpr auto progress_lifetime = 30min;
 
 }  // namespace
 
-ScanProgress scan_progress(const AppState& app, const UserSession& session) {
-    const auto stored = app.cache.get_json<ScanProgress>(keys::scan_progress(session.group_id, session.user_id));
-    return stored ? *stored : ScanProgress{};
+json::Value scan_progress(const AppState& app, const UserSession& session) {
+    const auto stored = app.cache.get_json<json::Value>(keys::scan_progress(session.group_id, session.user_id));
+    return stored ? *stored : json::to_value(ScanProgress{});
 }
 
 void set_scan_progress(const AppState& app, const UserSession& session, const ScanProgress& progress) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/json/record.hpp"
+#include "platform/json/value.hpp"
 #include "records/session.hpp"
 #include "state/app_state.hpp"
 
@@ -20,7 +21,8 @@ struct ScanProgress {
 };
 KOVA_RECORD(ScanProgress, message | left_out_when_empty, pct, phase);
 
-[[nodiscard]] ScanProgress scan_progress(const AppState& app, const UserSession& session);
+/// The record as it was stored, whatever a writer put in it; the idle record when there is none.
+[[nodiscard]] json::Value scan_progress(const AppState& app, const UserSession& session);
 void set_scan_progress(const AppState& app, const UserSession& session, const ScanProgress& progress);
 void clear_scan_progress(const AppState& app, const UserSession& session);
 

@@ -168,7 +168,7 @@ void start_year_scan(const AppState& app, SignedInUser user) {
 
 void phone_year_scan(const AppState& app, std::string_view portal_cookie, std::string user_id, std::string group_id) {
     UserSession session{.auth = std::make_shared<const AuthSessionInner>(AuthSessionInner{
-                            cookie_text_map(portal_cookie), std::string(portal_cookie), app.school.portal_origin}),
+                            parse_cookie_header(portal_cookie), std::string(portal_cookie), app.school.portal_origin}),
                         .user_id = std::move(user_id),
                         .group_id = std::move(group_id),
                         .created_at = static_cast<std::uint64_t>(std::max<std::int64_t>(app.clock.unix_seconds(), 0))};

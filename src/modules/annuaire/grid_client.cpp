@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "modules/portal_requests.hpp"
+#include "platform/http/status_text.hpp"
 #include "platform/log.hpp"
 
 namespace kova::annuaire {
@@ -82,6 +83,11 @@ PortalResult<void> submit_directory_search(const AppState& app, std::string_view
 PortalResult<std::string> fetch_directory_results(const AppState& app, std::string_view cookie_header) {
     auto page = portal_of(app, cookie_header).get(results_path);
     if (!page) return std::unexpected(std::move(page.error()));
+    // An error page holds no rows, and would pass for a search that found nobody.
+    if (!page->ok()) {
+        return std::unexpected(
+            ServiceError::service(fmt::format("VELD a répondu {} à l'annuaire", http::status_text(page->status))));
+    }
     return std::move(page->text);
 }
 

@@ -1,5 +1,7 @@
 #include "modules/emargement/pdf_engine.hpp"
 
+#include <algorithm>
+
 #include <fmt/core.h>
 
 #include "core/emargement/workbook.hpp"
@@ -14,6 +16,9 @@ namespace {
 
 constexpr std::string_view convert_path = "forms/libreoffice/convert";
 constexpr std::string_view pdf_signature = "%PDF-";
+// A PDF ends with this marker, followed at most by a line break; an answer cut short has lost it.
+constexpr std::string_view pdf_end_marker = "%%EOF";
+constexpr std::size_t pdf_tail_bytes = 1024;
 // A converted sheet is a few pages; an answer this large is no sheet.
 constexpr std::size_t max_pdf_bytes = std::size_t{32} << 20;
 
@@ -31,6 +36,11 @@ Multipart workbook_form(std::string_view workbook) {
     body.append(workbook);
     body.append(fmt::format("\r\n--{}--\r\n", boundary));
     return {fmt::format("multipart/form-data; boundary={}", boundary), std::move(body)};
+}
+
+bool is_whole_pdf(std::string_view body) {
+    const std::string_view tail = body.substr(body.size() - std::min(body.size(), pdf_tail_bytes));
+    return body.starts_with(pdf_signature) && tail.find(pdf_end_marker) != std::string_view::npos;
 }
 
 }  // namespace
@@ -66,7 +76,7 @@ std::expected<std::string, PdfEngineError> convert_to_pdf(const AppState& app, s
         return std::unexpected(PdfEngineError{PdfEngineError::Kind::unreachable});
     }
     if (!reply->ok()) return std::unexpected(PdfEngineError{PdfEngineError::Kind::refused, reply->status});
-    if (!reply->body.starts_with(pdf_signature)) return std::unexpected(PdfEngineError{PdfEngineError::Kind::not_pdf});
+    if (!is_whole_pdf(reply->body)) return std::unexpected(PdfEngineError{PdfEngineError::Kind::not_pdf});
     return stamp_letterhead(std::move(reply->body));
 }
 

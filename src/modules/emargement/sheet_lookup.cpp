@@ -46,7 +46,7 @@ std::expected<CourseFiles, LookupFailure> fetch_listing(const AppState& app, con
     const std::int64_t course = app.config.emargement_course_id;
     const auto contents = moodle::call_web_service(app, session.moodle_token, "core_course_get_contents",
                                                    fmt::format("&courseid={}", course));
-    if (!contents) return std::unexpected(LookupFailure{"course listing unreadable"});
+    if (!contents) return std::unexpected(LookupFailure{contents.error()});
     if (const json::Array* sections = contents->as_array()) return course_files_from_contents(*sections);
     const auto message = (*contents)["message"].as_string();
     return std::unexpected(LookupFailure{
@@ -114,6 +114,17 @@ std::expected<SheetLookup, SheetProblem> read_sheet(const AppState& app, const U
     return sheet;
 }
 
+/// How the log names what went wrong, which is not how the stored lookup writes it.
+std::string_view problem_log_name(SheetProblem problem) {
+    switch (problem) {
+        case SheetProblem::not_pdf: return "NotPdf";
+        case SheetProblem::download: return "Download";
+        case SheetProblem::no_text: return "NoText";
+        case SheetProblem::header: return "Header";
+    }
+    return "";
+}
+
 bool needs_catalogue(const std::vector<SheetUe>& units) {
     return std::ranges::any_of(units, [](const SheetUe& unit) {
         return unit.label.empty() && std::ranges::any_of(unit.code, [](char c) { return text::is_ascii_digit(c); });
@@ -165,7 +176,7 @@ std::expected<SheetLookup, LookupFailure> lookup_sheet(const AppState& app, cons
     const std::string campus(campus_in_text(file->folder).value_or(""));
     auto read = read_sheet(app, session, *file, campus);
     if (read) return std::move(*read);
-    logger.info("emargement: sheet unreadable", {{"file", file->filename}, {"reason", json::name_of(read.error())}});
+    logger.info("emargement: sheet unreadable", {{"file", file->filename}, {"reason", problem_log_name(read.error())}});
     return SheetUnreadable{.filename = file->filename, .campus = campus, .reason = read.error()};
 }
 

@@ -47,6 +47,12 @@ std::expected<std::string, IcalFetchError> fetch_feed_text(const AppState& app, 
     return std::move(reply->body);
 }
 
+std::expected<FeedEvents, IcalFetchError> fetch_feed_events(const AppState& app, std::string address) {
+    const auto calendar = fetch_feed_text(app, std::move(address));
+    if (!calendar) return std::unexpected(calendar.error());
+    return ical::parse_feed_events(*calendar);
+}
+
 std::expected<std::shared_ptr<const FeedEvents>, IcalFetchError> load_feed_events(const AppState& app,
                                                                                   const UserSession& session) {
     const std::string key = keys::feed_events(session.user_id);
@@ -54,10 +60,10 @@ std::expected<std::shared_ptr<const FeedEvents>, IcalFetchError> load_feed_event
 
     const auto address = session.ical_url.empty() ? stored_feed_url(app, session.user_id) : session.ical_url;
     if (!address) return no_feed();
-    const auto calendar = fetch_feed_text(app, *address);
-    if (!calendar) return std::unexpected(calendar.error());
+    auto events = fetch_feed_events(app, *address);
+    if (!events) return std::unexpected(events.error());
 
-    auto feed = std::make_shared<const FeedEvents>(ical::parse_feed_events(*calendar));
+    auto feed = std::make_shared<const FeedEvents>(std::move(*events));
     app.cache.set_json(key, *feed, app.config.event_cache_ttl);
     return feed;
 }

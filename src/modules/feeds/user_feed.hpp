@@ -21,6 +21,8 @@ void store_feed_url(const AppState& app, std::string_view user_id, const std::st
 
 /// At most 8 MiB of valid UTF-8, over HTTPS and without redirects.
 [[nodiscard]] std::expected<std::string, IcalFetchError> fetch_feed_text(const AppState& app, std::string address);
+/// The events of the feed at `address`, by portal event number.
+[[nodiscard]] std::expected<FeedEvents, IcalFetchError> fetch_feed_events(const AppState& app, std::string address);
 
 /// The cached feed, else a fresh download from the session's address or the saved one. Empty without an address, and
 /// never null.

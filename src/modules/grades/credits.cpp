@@ -53,6 +53,7 @@ public:
     }
 
     [[nodiscard]] bool portal_answered_everything() const { return !failed_; }
+    [[nodiscard]] bool met_lost_session() const { return lost_session_; }
 
 private:
     [[nodiscard]] std::optional<std::string> find_element() {
@@ -60,7 +61,8 @@ private:
             auto page = portal_.get(search_path(code_, catalogue));
             if (!page) {
                 failed_ = true;
-                if (page.error().is_session_lost()) return std::nullopt;
+                lost_session_ = page.error().is_session_lost();
+                if (lost_session_) return std::nullopt;
                 continue;
             }
             if (!page->ok()) failed_ = true;
@@ -76,6 +78,7 @@ private:
         auto page = portal_.get(path);
         if (page && page->ok()) return std::move(page->text);
         failed_ = true;
+        lost_session_ = !page && page.error().is_session_lost();
         const std::string why = page ? fmt::format("status {}", page->status) : page.error().message();
         logger.warn(fmt::format("FPC fiche fetch failed for {}: {}", code_, why));
         return std::nullopt;
@@ -84,6 +87,7 @@ private:
     Portal portal_;
     std::string_view code_;
     bool failed_ = false;
+    bool lost_session_ = false;
 };
 
 // The catalogue lists nothing to a portal session that has not opened it.
@@ -107,9 +111,12 @@ double ects_for_ue(const AppState& app, const std::string& cookie_header, std::s
 
     SheetLookup lookup(app, cookie_header, code);
     const auto found = lookup.credits();
+    if (!found && lookup.met_lost_session()) {
+        logger.warn(fmt::format("ECTS for {}: search hit a lost session, not caching the default", code));
+        return default_credits;
+    }
     if (!found && !lookup.portal_answered_everything()) {
-        logger.warn(
-            fmt::format("ECTS for {}: VELD failed a request or lost the session, not caching the default", code));
+        logger.warn(fmt::format("ECTS for {}: VELD failed a request, not caching the default", code));
         return default_credits;
     }
     const double credits = found.value_or(default_credits);

@@ -11,6 +11,7 @@
 #include "cache/keys.hpp"
 #include "core/grades/portal_pages.hpp"
 #include "core/grades/report.hpp"
+#include "core/portal/lost_session.hpp"
 #include "modules/grades/credits.hpp"
 #include "modules/portal_requests.hpp"
 #include "platform/http/status_text.hpp"
@@ -36,10 +37,14 @@ FormFields viewer_form(const std::string& user_id) {
             {"BaseContentType", "30"}, {"ApplicationAccess", "142"}, {"BaseObjectId", "134"}};
 }
 
+// Its length is logged before the page is judged.
+constexpr PageReading unjudged{.lost = LostSessionTest::none};
+
 /// A page that the portal sent, once it is sure to be no lost-session page nor an error.
 PortalResult<std::string> page_text(PortalResult<PortalPage> page, std::string_view step) {
     if (!page) return std::unexpected(std::move(page.error()));
     logger.info(fmt::format("Grades step {}: got {} chars", step, page->text.size()));
+    if (portal_session_lost(page->text)) return std::unexpected(ServiceError::session_lost());
     if (!page->ok()) {
         return std::unexpected(ServiceError::service(
             fmt::format("VELD a répondu {} au relevé de notes", http::status_text(page->status))));
@@ -72,7 +77,7 @@ PortalResult<std::string> fetch_grades_export(const AppState& app, const UserSes
 
     logger.info(
         fmt::format("Grades step 1: POST {}{} (user_id={})", app.school.portal_origin, viewer_path, session.user_id));
-    const auto viewer = page_text(portal.post(viewer_path, viewer_form(session.user_id)), "1");
+    const auto viewer = page_text(portal.post(viewer_path, viewer_form(session.user_id), unjudged), "1");
     if (!viewer) return viewer;
     // Anything but a path of the portal would lead the student's cookies elsewhere.
     const auto prefix = export_url_base(*viewer);
@@ -84,7 +89,7 @@ PortalResult<std::string> fetch_grades_export(const AppState& app, const UserSes
     const std::string logged = loggable_url(app.school.portal_origin + address);
     logger.info(fmt::format("Grades step 2: GET export URL: {}",
                             std::string_view(logged).substr(0, text::floor_boundary(logged, logged_address_bytes))));
-    return page_text(portal.get(address), "2");
+    return page_text(portal.get(address, unjudged), "2");
 }
 
 PortalResult<LoadedReport> load_grades_report(const AppState& app, const UserSession& session) {

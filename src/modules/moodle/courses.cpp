@@ -52,15 +52,15 @@ Courses moodle_courses_cached(const AppState& app, const UserSession& session) {
     return fetch_courses(app, session).value_or(no_courses());
 }
 
-std::optional<json::Value> call_web_service(const AppState& app, std::string_view token, std::string_view function,
-                                            std::string_view arguments) {
+std::expected<json::Value, std::string> call_web_service(const AppState& app, std::string_view token,
+                                                         std::string_view function, std::string_view arguments) {
     // A paired phone brings a token of its own, which must not be able to add parameters.
     const auto reply =
         app.http.get(fmt::format("{}/webservice/rest/server.php?wstoken={}&wsfunction={}{}&moodlewsrestformat=json",
                                  app.school.moodle_origin, percent_encode(token), function, arguments));
-    if (!reply) return std::nullopt;
+    if (!reply) return std::unexpected(reply.error().message);
     auto answer = json::read<json::Value>(reply->body);
-    if (!answer) return std::nullopt;
+    if (!answer) return std::unexpected(std::move(answer.error().redacted));
     return std::move(*answer);
 }
 

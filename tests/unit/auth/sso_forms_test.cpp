@@ -69,7 +69,7 @@ TEST(SsoHosts, OnlyTheExactHostsCountAndOnlyOverHttps) {
 }
 
 TEST(PortalCookies, AHeaderIsCutIntoTrimmedPairs) {
-    EXPECT_EQ(cookie_text_map("a=1; b = 2 ;c=x=y;flag; a=3;"), (Fields{{"a", "3"}, {"b", "2"}, {"c", "x=y"}}));
+    EXPECT_EQ(parse_cookie_header("a=1; b = 2 ;c=x=y;flag; a=3;"), (Fields{{"a", "3"}, {"b", "2"}, {"c", "x=y"}}));
 }
 
 }  // namespace

@@ -71,6 +71,15 @@ const peopleById = new Map(people.map((someone) => [someone.id, someone]));
 
 export const personById = (id) => peopleById.get(id);
 
+/** Gives an account another password, until `forgetPasswordChanges`. */
+export function changePassword(login, password) {
+  accounts[login].password = password;
+}
+
+export function forgetPasswordChanges() {
+  for (const account of Object.values(accounts)) account.password = account.login;
+}
+
 /** The person who signs in with this login, given bare or with the school's mail domain. */
 export function accountOf(typed) {
   return Object.values(accounts).find(({ login }) => [login, `${login}@${schoolDomain}`].includes(typed.toLowerCase()));

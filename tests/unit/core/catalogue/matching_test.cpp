@@ -25,6 +25,9 @@ TEST(UnitCodes, TypedCodesAreTrimmedAndUpperCased) {
                                                                         {std::string(33, 'a'), std::nullopt},
                                                                         {"AB.12", std::nullopt},
                                                                         {"  ", std::nullopt},
+                                                                        {"", std::nullopt},
+                                                                        {"a b", std::nullopt},
+                                                                        {"straße", "STRASSE"},
                                                                         {"é1", std::nullopt}};
     for (const auto& [code, parsed] : typed) EXPECT_EQ(parse_ue_code(code), parsed) << code;
 }

@@ -17,18 +17,6 @@ AgendaEvent course(std::string title, std::string date = "20250310", std::string
 
 const std::vector<SheetUe> sheet = {{"Algorithmique", "ALG1"}, {"Réseaux", "RES2"}};
 
-TEST(UeCodes, TheCodeRule) {
-    const std::pair<std::string, std::optional<std::string>> codes[] = {{"", {}},
-                                                                        {"   ", {}},
-                                                                        {" a_b-1 ", "A_B-1"},
-                                                                        {"a b", {}},
-                                                                        {"A.B", {}},
-                                                                        {"straße", "STRASSE"},
-                                                                        {std::string(32, 'x'), std::string(32, 'X')},
-                                                                        {std::string(33, 'x'), {}}};
-    for (const auto& [text, code] : codes) EXPECT_EQ(parse_ue_code(text), code) << text;
-}
-
 TEST(TitlePairings, EditingKeepsOneAnswerForEachKey) {
     std::vector<TitlePairing> list = pair_title({}, "Probabilités", "P1");
     list = pair_title(list, "Chimie", "C1");

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "assets/embedded.hpp"
 #include "platform/zip.hpp"
 
 namespace kova::emargement {
@@ -45,8 +46,14 @@ TEST(Workbook, FillsTheHeaderTheUnitsAndTheSlots) {
           R"(<c r="G24" s="19" t="inlineStr"><is><t xml:space="preserve">1:45</t>)"})
         EXPECT_THAT(opened.sheet, HasSubstr(cell));
     EXPECT_THAT(opened.workbook, HasSubstr("$A$2:$K$51"));
-    EXPECT_EQ(opened.entries.size(), 15U);
+    const auto& bundled = *std::ranges::find(embedded_assets(), "sheet_template.xlsx", &EmbeddedFile::name);
+    const auto template_entries = zip::Reader::open(bundled.bytes).value().entries();
+    ASSERT_EQ(opened.entries.size(), template_entries.size());
     EXPECT_EQ(opened.entries.front().name, "[Content_Types].xml");
+    for (std::size_t i = 0; i < template_entries.size(); ++i) {
+        EXPECT_EQ(opened.entries[i].name, template_entries[i].name);
+        EXPECT_EQ(opened.entries[i].compressed, template_entries[i].compressed) << template_entries[i].name;
+    }
 }
 
 TEST(Workbook, GrowsPastItsTwentyEightRows) {

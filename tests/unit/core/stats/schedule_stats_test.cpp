@@ -163,10 +163,10 @@ TEST(ScheduleStats, RankingsAndTallies) {
     EXPECT_EQ(stats.top_teachers[1], (ScheduleStats::Hours{"Prof 01", 1.0}));
     EXPECT_EQ(stats.top_rooms.front(), (ScheduleStats::Count{"KE-00", 2}));
     EXPECT_EQ(stats.top_rooms.size(), 10);
-    EXPECT_EQ(stats.missing_teacher, (MissingTally{1, 1.0}));
-    EXPECT_EQ(stats.missing_room, (MissingTally{1, 1.0}));
-    EXPECT_EQ(stats.missing_type, (MissingTally{9, 9.0}));
-    EXPECT_EQ(stats.missing_ue, (MissingTally{12, 14.0}));
+    EXPECT_EQ(stats.missing_teacher, (SlotTally{1, 1.0}));
+    EXPECT_EQ(stats.missing_room, (SlotTally{1, 1.0}));
+    EXPECT_EQ(stats.missing_type, (SlotTally{9, 9.0}));
+    EXPECT_EQ(stats.missing_ue, (SlotTally{12, 14.0}));
     EXPECT_THAT(stats.event_type_hours, ElementsAre(ScheduleStats::TypeHours{"CM", 3.0, {"Cours"}},
                                                     ScheduleStats::TypeHours{"TD", 2.0, {"TD 2", "TD1"}}));
 }

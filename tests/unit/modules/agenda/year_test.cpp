@@ -49,8 +49,15 @@ TEST_F(YearScan, StoresEveryWeekAndLeavesNoProgressBehind) {
 
     ASSERT_THAT(year, SizeIs(mondays.size() * events_per_week));
     EXPECT_TRUE(is_own_event(app, "43", year.back().id));
-    EXPECT_EQ(scan_progress(app, *user.session).phase, "idle");
+    EXPECT_EQ(scan_progress(app, *user.session)["phase"].as_string(), "idle");
     EXPECT_FALSE(app.cache.exists(keys::scan_lock("7", "43")));
+}
+
+TEST_F(YearScan, ItsProgressIsShownAsItWasStored) {
+    const UserSession session{.user_id = "43", .group_id = "7"};
+    const auto stored = json::read<json::Value>(R"({"extra":[1],"message":"m","pct":"7","phase":"scan"})").value();
+    app.cache.set_json(keys::scan_progress("7", "43"), stored, 1min);
+    EXPECT_EQ(scan_progress(app, session), stored);
 }
 
 TEST_F(YearScan, FindsTheFeedByItsSavedAddressAndMergesIntoTheGroupsYear) {
@@ -75,7 +82,8 @@ TEST_F(YearScan, ReadsTwoWeeksAtATimeAndRunsOnce) {
     start_year_scan(app, user);
     school.await_requests("Agenda.asp", 6);
     year_scan_task(app, user);
-    EXPECT_THAT(scan_progress(app, *user.session).message, testing::StartsWith("Semaine "));
+    EXPECT_THAT(std::string(scan_progress(app, *user.session)["message"].as_string().value_or("")),
+                testing::StartsWith("Semaine "));
     school.clear_faults();
     app.tasks.wait_until_idle();
 
@@ -114,7 +122,7 @@ TEST_F(YearScan, GivesUpWhenThePortalDoesNotAnswer) {
 
     EXPECT_EQ(scan(user), stored);
     EXPECT_THAT(school.requests("Agenda.asp"), SizeIs(1));
-    EXPECT_EQ(scan_progress(app, *user.session).phase, "idle");
+    EXPECT_EQ(scan_progress(app, *user.session)["phase"].as_string(), "idle");
 }
 
 TEST_F(YearScan, APhonesCookieScansTheYearOfItsUserEvenIfTheBridgeFailsAtFirst) {
@@ -140,7 +148,9 @@ struct YearBackfill : AgendaFixture {
     }
 
     [[nodiscard]] Events year() const { return *stored_year(app, scope); }
-    [[nodiscard]] std::string phase() const { return scan_progress(app, session).phase; }
+    [[nodiscard]] std::string phase() const {
+        return std::string(scan_progress(app, session)["phase"].as_string().value_or(""));
+    }
 
     const SignedInUser user = sign_in("demo2");
     const UserSession& session = *user.session;
@@ -183,8 +193,8 @@ TEST_F(YearBackfill, WritesIntoTheYearAsItIsByThen) {
     start_backfill(app, user.session);
     school.await_requests("Eve-Det", bare_year.size());
     const auto progress = scan_progress(app, session);
-    EXPECT_EQ(progress.message, "Enrichissement 40/58");
-    EXPECT_EQ(progress.pct, 82);
+    EXPECT_EQ(progress["message"].as_string(), "Enrichissement 40/58");
+    EXPECT_EQ(progress["pct"].as_uint64(), 82U);
 
     // A second start leaves the progress to the run that is under way.
     eve_det_backfill(app, session);

@@ -122,6 +122,16 @@ TEST_F(Directory, AColdSearchWithATermAsksThePortalAndStartsNoScan) {
     EXPECT_FALSE(app.cache.exists(keys::grid_lock(user.session->user_id)));
 }
 
+TEST_F(Directory, AResultsPageThatIsAnErrorIsNoEmptyResult) {
+    school.fault({.path = "Contenu.aspx", .action = "status", .status = 500});
+    for (const std::string_view term : {"guéguen", ""}) {
+        const auto found = search_people(app, *user.session, staff_directory, term);
+        ASSERT_FALSE(found) << term;
+        EXPECT_EQ(found.error().message(), "Service error: VELD a répondu 500 Internal Server Error à l'annuaire");
+    }
+    EXPECT_FALSE(app.cache.exists(keys::grid_lock(user.session->user_id)));
+}
+
 TEST_F(Directory, AStoredDirectoryAnswersSearchesAndIsRefreshedWhenStale) {
     const Entries people{{.id_objet = "1", .name = "Éloïse MARTIN", .email = "eloise.martin@norvane.example"},
                          {.id_objet = "2", .name = "Jean DUPONT"}};

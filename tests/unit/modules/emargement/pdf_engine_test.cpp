@@ -1,9 +1,40 @@
 #include "modules/emargement/pdf_engine.hpp"
 
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
+
+#include "support/stand_in_school.hpp"
 
 namespace kova::emargement {
 namespace {
+
+constexpr std::string_view whole_pdf = R"(%PDF-1.4
+1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj
+2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 595 842] >> endobj
+3 0 obj << /Type /Page /Parent 2 0 R >> endobj
+trailer << /Root 1 0 R >>
+%%EOF
+)";
+
+TEST(PdfEngine, AnAnswerCutShortIsNoPdf) {
+    const SchoolApp<> test;
+    const std::string address = test.app.config.sheet_engine_url + "/forms/libreoffice/convert";
+    const std::pair<std::string_view, bool> answers[] = {
+        {whole_pdf, true},
+        {whole_pdf.substr(0, whole_pdf.size() * 3 / 4), false},
+        {"%PDF-1.4 and nothing else", false},
+    };
+    for (const auto& [body, converted] : answers) {
+        test.school.publish({.url = address, .method = "POST", .body = std::string(body)});
+        const auto pdf = convert_to_pdf(test.app, "workbook");
+        EXPECT_EQ(pdf.has_value(), converted) << body;
+        if (!converted && !pdf) {
+            EXPECT_EQ(pdf.error().kind, PdfEngineError::Kind::not_pdf) << body;
+        }
+    }
+}
 
 TEST(PdfEngine, RefusalsNameTheirStatusWithItsReason) {
     using Kind = PdfEngineError::Kind;

@@ -4,6 +4,7 @@
 
 #include "modules/agenda/agenda_fixture.hpp"
 #include "platform/text.hpp"
+#include "support/captured_log.hpp"
 
 namespace kova::stats {
 namespace {
@@ -64,6 +65,22 @@ TEST_F(TeacherIds, ADeadSessionCostsOneReadAndStoresNothing) {
     EXPECT_TRUE(resolve_teacher_ids(app, *user.session, events, top).empty());
     EXPECT_EQ(school.requests("Eve-Det").size(), 1U);
     EXPECT_FALSE(app.cache.get(keys::teacher_id(text::strip_diacritics(top[0].first))));
+}
+
+struct Scans : agenda::AgendaFixture {
+    const SignedInUser user = sign_in();
+};
+
+// No year is stored here, so a backfill that starts says so in the log and ends at once.
+TEST_F(Scans, TheBackfillStartsOnlyWhenOverAThirdOfTheYearLacksAnEnd) {
+    for (const auto& [without_end, started] : {std::pair{3, false}, std::pair{4, true}}) {
+        Events year(9, AgendaEvent{.id = "1", .start = "08:00", .end = "09:00", .date = monday_key});
+        for (int index = 0; index < without_end; ++index) year[index].end.clear();
+        const CapturedLog log;
+        maybe_spawn_scans(app, user, year);
+        app.tasks.wait_until_idle();
+        EXPECT_EQ(log.text().contains("backfill: year events cache missing"), started) << without_end;
+    }
 }
 
 }  // namespace
