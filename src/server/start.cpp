@@ -3,15 +3,24 @@
 #include <csignal>
 #include <utility>
 
+#include <malloc.h>
+
 #include "auth/session_store.hpp"
 #include "server/router.hpp"
 
 namespace kova::server {
 namespace {
 
+// glibc maps a block of its own for any allocation above this, and gives it back to the system when it is freed.
+constexpr int mapped_block_threshold = 128 * 1024;
+
 http::Handler open_site(const AppState& app, std::filesystem::path static_folder) {
     // Writing to a peer that has gone, be it Redis or a child process, must be a failure and not the end of KOVA.
     std::signal(SIGPIPE, SIG_IGN);
+    // A signed sheet or a year of events holds megabytes for a moment. Once such a block is freed, glibc would raise
+    // its threshold to that size, and the blocks that follow would stay in its arenas, whose freed pages the process
+    // keeps: resident memory would creep up with every thread that drew a sheet. A fixed threshold returns them.
+    mallopt(M_MMAP_THRESHOLD, mapped_block_threshold);
     restore_desktop_session(app);
     return build_router(app, std::move(static_folder));
 }

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -91,10 +93,11 @@ FreeRoomsAnswer free_rooms(const AppState& app, const SignedInUser& user, std::s
     for (auto& [id, position] : app.cache.hgetall(keys::room_map)) placed.insert(std::move(id));
 
     FreeRoomsAnswer answer{.date = std::string(day), .total = registry.size()};
-    for (const auto& [id, label] : registry) {
+    std::vector<const std::pair<std::string, std::string>*> free;
+    for (const auto& room : registry) {
+        const auto& id = room.first;
         if (const auto busy = app.cache.get_json<BusyList>(keys::room_busy(id, day))) {
-            if (!is_busy_at(*busy, minute))
-                answer.free.push_back({.code = label, .id = id, .placed = placed.contains(id)});
+            if (!is_busy_at(*busy, minute)) free.push_back(&room);
             continue;
         }
         ++answer.pending;
@@ -106,7 +109,11 @@ FreeRoomsAnswer free_rooms(const AppState& app, const SignedInUser& user, std::s
                                 room_busy_task(app, {.session_id = session_id, .session = std::move(session)}, id, day);
                             });
     }
-    std::ranges::stable_sort(answer.free, {}, &FreeRoomItem::code);
+    // Sorted by their codes before the answer is built, which spares moving its texts around.
+    std::ranges::stable_sort(free, {}, [](const auto* room) { return std::string_view(room->second); });
+    answer.free.reserve(free.size());
+    for (const auto* room : free)
+        answer.free.push_back({.code = room->second, .id = room->first, .placed = placed.contains(room->first)});
     return answer;
 }
 

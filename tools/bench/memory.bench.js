@@ -1,0 +1,117 @@
+// The host's resident memory once a student has all that it keeps for them, then over a long loop of whole journeys,
+// in which it must settle rather than grow. KOVA_MEMORY_LOOP_SECONDS shortens the loop for a trial; the figure to
+// report is that of the ten minutes.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { setTimeout } from 'node:timers/promises';
+import { until, useKova } from '../../tests/support/kova.js';
+import { loopingPulses, pulseCapture } from '../../tests/support/signatures.js';
+import { mondayOf, today } from '../school/world/dates.js';
+
+const loopSeconds = Number(process.env.KOVA_MEMORY_LOOP_SECONDS ?? 600);
+const yardstickMiB = 80;
+const scanPatienceMs = 20 * 60_000;
+const terms = ['martin', 'dubois', 'le'];
+
+/** The resident memory of a running process, in MiB. */
+function residentMiB(pid) {
+  const [, kib] = /^VmRSS:\s*(\d+) kB$/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+  return Number(kib) / 1024;
+}
+
+/** Succeeds with its body unless the answer is not one of `statuses`. */
+async function read(student, path, statuses = [200]) {
+  const answer = await student.get(path);
+  assert.ok(statuses.includes(answer.status), `GET ${path} answered ${answer.status}: ${answer.text.slice(0, 300)}`);
+  return answer;
+}
+
+/** The student's current sheet, signed: the heaviest answer that KOVA makes. */
+async function signedWeek(student) {
+  const { weeks } = await student.getJson('/api/emargement/weeks');
+  return read(student, `/api/emargement/${weeks[0].key}.xlsx?signer=1`);
+}
+
+/** Signs in, then has the year scanned, the directory stored and a week signed, each waited for to its end. */
+async function settle(host) {
+  const demo = await host.signIn('demo');
+  await demo.get('/api/emargement/weeks');
+  await host.logged('Year scan for group 7:');
+  // Then the details of its events are read, one request every half second, minutes on end. The scan gives way to
+  // the student's own requests: asking seldom lets it go on.
+  await until(async () => {
+    await setTimeout(2000);
+    return (await demo.getJson('/api/scan/status')).phase === 'idle';
+  }, scanPatienceMs);
+
+  await demo.get('/api/annuaire/search');
+  await host.logged('directory scan finished');
+  await until(async () => (await demo.getJson(`/api/annuaire/search?q=${terms[0]}`)).complete);
+
+  const saved = await demo.post('/api/signature', { json: pulseCapture(loopingPulses(8, 0.15)) });
+  assert.equal(saved.status, 200, saved.text);
+  await signedWeek(demo);
+  return demo;
+}
+
+/** What a student does in a sitting, from the sign-in to the sign-out. */
+async function journey(host) {
+  const student = await host.signIn('demo');
+  await student.getJson(`/api/planning/events?date=${mondayOf(today())}`);
+  await student.getJson('/api/grades');
+  for (const term of terms) await student.getJson(`/api/annuaire/search?q=${term}`);
+  await read(student, '/api/profile', [200, 202]);
+  await student.getJson(`/api/rooms/free?date=${today()}&time=1000`);
+  await student.getJson('/api/stats');
+  await signedWeek(student);
+  await read(student, '/auth/logout', [303]);
+}
+
+/** The rise over `samples`' span of the straight line that fits them best, from { at, mib } in seconds and MiB. */
+function fittedRise(samples) {
+  const mean = (values) => values.reduce((sum, value) => sum + value, 0) / values.length;
+  const [at, mib] = [mean(samples.map((sample) => sample.at)), mean(samples.map((sample) => sample.mib))];
+  const covariance = mean(samples.map((sample) => (sample.at - at) * (sample.mib - mib)));
+  const variance = mean(samples.map((sample) => (sample.at - at) ** 2));
+  return (covariance / variance) * (samples.at(-1).at - samples[0].at);
+}
+
+export default async function* (run) {
+  const { host } = await useKova({ env: { KOVA_SIGNATURE_USERS: '42', KOVA_SIGNATURE_KEY: 'cd'.repeat(32) } }, run);
+  await settle(host);
+  yield {
+    title: 'Resident memory with a year scanned, the directory stored and a week signed',
+    measured: residentMiB(host.pid),
+    yardstick: yardstickMiB,
+    against: 'the bound',
+    unit: 'MiB',
+    atMost: 1,
+  };
+
+  await journey(host);
+  const start = performance.now();
+  const samples = [{ at: 0, mib: residentMiB(host.pid) }];
+  while (samples.at(-1).at < loopSeconds) {
+    await journey(host);
+    samples.push({ at: (performance.now() - start) / 1000, mib: residentMiB(host.pid) });
+  }
+  yield {
+    title: `Resident memory after ${loopSeconds / 60} minutes of journeys (${samples.length - 1} of them)`,
+    measured: samples.at(-1).mib,
+    yardstick: samples[0].mib,
+    against: 'that after the first journey',
+    unit: 'MiB',
+    // Past the first journey every cache holds what a journey puts in it, and the allocator has the pools it needs;
+    // what is left is the allocator's own shifting, a few MiB at most, where a journey's leak would be hundreds.
+    atMost: 1.1,
+  };
+  const secondHalf = samples.filter(({ at }) => at >= samples.at(-1).at / 2);
+  yield {
+    title: 'The rise of the line that fits the resident memory over the second half of the loop',
+    measured: fittedRise(secondHalf),
+    yardstick: samples[0].mib,
+    against: 'the resident memory after the first journey',
+    unit: 'MiB',
+    atMost: 0.02,
+  };
+}
