@@ -1,7 +1,6 @@
 import { errorText, jsonOrEmpty, leaveForSignIn, sendJson, sleep } from '../lib/api.js';
 import { byId, element, fill } from '../lib/dom.js';
 import { dayDigits } from '../lib/format.js';
-import { watchOffline } from '../lib/offline.js';
 
 const POLL_EVERY_MS = 1500;
 const MAX_POLLS = 20;
@@ -261,6 +260,5 @@ byId('btn-refresh').addEventListener('click', refresh);
 feedSave.addEventListener('click', saveFeed);
 feedClear.addEventListener('click', forgetFeed);
 
-watchOffline();
 load();
 loadFeed();

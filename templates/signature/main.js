@@ -1,7 +1,6 @@
 import { errorText, jsonOrEmpty, leaveForSignIn, sendJson } from '../lib/api.js';
 import { byId, fill } from '../lib/dom.js';
 import { counted } from '../lib/format.js';
-import { watchOffline } from '../lib/offline.js';
 import { expiredText, galleryCards, showEntry } from './library.js';
 import { createPad } from './pad.js';
 
@@ -161,6 +160,5 @@ ui.undo.addEventListener('click', () => pad.undo());
 ui.clear.addEventListener('click', () => pad.reset());
 ui.erase.addEventListener('click', () => erase('', 'Tout a été supprimé.', 'all'));
 window.addEventListener('resize', () => pad.draw());
-watchOffline();
 padChanged();
 load();

@@ -67,6 +67,8 @@ test('the timetable, grades and directory pages alone carry the offline banner',
     '/stats': false,
     '/carte': false,
     '/admin': false,
+    '/profil': false,
+    '/emargement': false,
   };
   for (const [path, carried] of Object.entries(pages)) {
     assert.equal((await admin.get(path)).text.includes('id="offline-banner"'), carried, path);
