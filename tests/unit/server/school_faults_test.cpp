@@ -436,16 +436,18 @@ void live_through(const Case& row) {
 
 constexpr std::string_view wire_faults[] = {"status", "drop", "truncate", "cut"};
 
-std::vector<Case> every_wire_fault(const Step& step, Service service, const Expected& expected) {
+/// `cut` is what it answers for a page of which a quarter is missing, which only the page itself can show.
+std::vector<Case> every_wire_fault(const Step& step, Service service, const Expected& expected,
+                                   const Expected* cut = nullptr) {
     std::vector<Case> cases;
-    for (const auto action : wire_faults) cases.push_back({&step, service, action, expected});
+    for (const std::string_view action : wire_faults) {
+        cases.push_back({&step, service, action, action == "cut" && cut != nullptr ? *cut : expected});
+    }
     return cases;
 }
 
-/// `cut` is what it answers for a page of which a quarter is missing, which only the page itself can show.
 std::vector<Case> portal_reader(const Step& step, const Expected& cut = unreachable) {
-    auto cases = every_wire_fault(step, Service::portal, unreachable);
-    cases[3].expected = cut;
+    auto cases = every_wire_fault(step, Service::portal, unreachable, &cut);
     cases.push_back({&step, Service::portal, "lapse-bridge", right});
     cases.push_back({&step, Service::portal, "lose-session", session_lost});
     return cases;
@@ -505,8 +507,7 @@ TEST(SchoolFaults, TheAttendanceSheetAnswersEachFailure) {
 
 TEST(SchoolFaults, TheOtherPagesKeepTheirAnswers) {
     // A calendar cut short still shows that the address leads to one, which is all that the step asks.
-    auto cases = every_wire_fault(feed_discovery, Service::calendar, not_discovered);
-    cases[3].expected = right;
+    auto cases = every_wire_fault(feed_discovery, Service::calendar, not_discovered, &right);
     const auto moodle = every_wire_fault(moodle_courses, Service::moodle, no_moodle_user);
     cases.insert(cases.end(), moodle.begin(), moodle.end());
     cases.insert(cases.end(), {{&feed_discovery, Service::hub, "status", not_discovered},
