@@ -35,6 +35,8 @@ public:
         if (given_up_) return std::nullopt;
         auto page = read(*user_.session, monday);
         if (!page && page.error().is_session_lost()) page = read_over_new_bridge(monday);
+        // A calendar program deletes what a week cut short leaves out, until its next download.
+        if (page && !page->whole) page = std::unexpected(ServiceError::service("la page de l'agenda est tronquée"));
         if (page) return std::move(page->events);
 
         logger.warn("ical feed: could not read a week",
