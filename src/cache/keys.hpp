@@ -187,6 +187,10 @@ inline std::string sync_sender(std::string_view token) {
 inline std::string directory(std::string_view directory_id) {
     return make("annuaire:", directory_id);
 }
+/// Present while the stored directory comes from a scan that missed pages: how many it read.
+inline std::string directory_partial(std::string_view directory_id) {
+    return make("annuaire_partial:", directory_id);
+}
 /// Present while the stored directory counts as recent.
 inline std::string directory_fresh(std::string_view directory_id) {
     return make("annuaire_fresh:", directory_id);
