@@ -292,6 +292,10 @@ inline std::string room_busy(std::string_view room_id, std::string_view day) {
 inline std::string room_busy_computation(std::string_view room_id, std::string_view day) {
     return make("roombusycalc:", room_id, day);
 }
+/// How many times in a row the room's busy periods on that day could not be read.
+inline std::string room_busy_failures(std::string_view room_id, std::string_view day) {
+    return make("roombusyfail:", room_id, day);
+}
 
 // Statistics
 
