@@ -61,6 +61,10 @@ inline std::string group_week(std::string_view group_id, std::string_view day) {
 inline std::string user_week(std::string_view group_id, std::string_view user_id, std::string_view day) {
     return make("events:user:", group_id, user_id, day);
 }
+/// Present while the list under `week_key` comes from a page cut short, which a calendar program must not be given.
+inline std::string week_cut_short(std::string_view week_key) {
+    return std::string(week_key) + ":cut";
+}
 inline std::string week_reread(std::string_view group_id, std::string_view user_id, std::string_view day) {
     return make("events:user:reread:", group_id, user_id, day);
 }

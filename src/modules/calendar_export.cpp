@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "auth/bridge.hpp"
+#include "cache/keys.hpp"
 #include "core/agenda/feed_overlay.hpp"
 #include "core/ical/writer.hpp"
 #include "modules/agenda/details.hpp"
@@ -83,7 +84,11 @@ std::shared_ptr<const FeedEvents> feed_or_none(const AppState& app, const UserSe
 std::optional<Events> find_week(const AppState& app, const agenda::Scope& scope, SubscriptionReader& portal,
                                 std::span<const AgendaEvent> year, Date monday) {
     const std::string day = date_key(monday);
-    if (const auto cached = app.cache.get_json<Events>(scope.week_key(day))) return *cached;
+    const std::string key = scope.week_key(day);
+    // The timetable keeps a week cut short for a few minutes, which a subscriber would keep far longer.
+    if (const auto cached = app.cache.get_json<Events>(key); cached && !app.cache.exists(keys::week_cut_short(key))) {
+        return *cached;
+    }
     if (auto fresh = portal.week(day)) return fresh;
     // The year does not tell an empty week from one that was never scanned.
     Events scanned = agenda::events_in_week(year, monday);

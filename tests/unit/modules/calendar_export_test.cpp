@@ -3,6 +3,7 @@
 #include <string>
 
 #include "modules/agenda/agenda_fixture.hpp"
+#include "modules/agenda/week.hpp"
 #include "modules/feeds/subscription.hpp"
 #include "support/captured_log.hpp"
 
@@ -56,6 +57,22 @@ TEST_F(CalendarExport, AWeekCutShortIsAWeekThatCouldNotBeRead) {
     const auto from_the_year = download();
     ASSERT_TRUE(from_the_year);
     EXPECT_EQ(event_count(*from_the_year), event_count(*whole));
+}
+
+TEST_F(CalendarExport, AWeekThatTheTimetableKeptCutShortIsReadAgain) {
+    const auto whole = download();
+    ASSERT_TRUE(whole);
+
+    SignedInUser student = user;
+    school.fault({.path = "Agenda.asp", .action = "cut", .times = 1});
+    ASSERT_TRUE(agenda::load_week_planning(app, student, monday_key));
+    const auto kept = app.cache.get_json<agenda::Events>(scope_of(user).week_key(monday_key));
+    ASSERT_TRUE(kept);
+    ASSERT_LT(kept->size(), portal_events(user, monday).size());
+
+    const auto again = download();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(event_count(*again), event_count(*whole));
 }
 
 }  // namespace
