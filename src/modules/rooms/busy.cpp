@@ -30,8 +30,10 @@ constexpr std::chrono::seconds busy_list_lifetime = std::chrono::hours(12);
 constexpr std::chrono::seconds computation_lock_lifetime{120};
 constexpr std::size_t detail_reads_per_room = 4;
 // A room that the portal keeps failing is left aside, so that the map stops waiting for it and the portal is not asked
-// for it every two minutes; it is tried again now and then, in case the portal has mended.
+// for it every two minutes; it is tried again now and then, in case the portal has mended. Until then a failed room is
+// tried again soon, so that a student does not watch the map wait minutes for it.
 constexpr std::int64_t failures_before_giving_up = 3;
+constexpr std::chrono::seconds retry_after_failure{30};
 constexpr std::chrono::seconds given_up_retry_interval = std::chrono::minutes(15);
 
 using Period = std::optional<BusyPeriod>;
@@ -59,9 +61,9 @@ PortalResult<Period> event_busy_period(const AppState& app, const UserSession& s
 
 void note_failure(const AppState& app, std::string_view room_id, std::string_view day) {
     const auto failures = app.cache.incr_with_ttl(keys::room_busy_failures(room_id, day), busy_list_lifetime);
-    if (failures < failures_before_giving_up) return;
     // The next try waits for this lock, which the free-room search only sets once it has run out.
-    app.cache.set_ex(keys::room_busy_computation(room_id, day), "1", given_up_retry_interval);
+    app.cache.set_ex(keys::room_busy_computation(room_id, day), "1",
+                     failures < failures_before_giving_up ? retry_after_failure : given_up_retry_interval);
 }
 
 bool is_given_up(const AppState& app, std::string_view room_id, std::string_view day) {

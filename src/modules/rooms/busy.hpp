@@ -19,7 +19,8 @@ namespace kova::rooms {
                                                        std::string_view room_id, std::string_view day);
 
 /// Computes them for `user`, repairing the bridge once. When the portal session is gone for good, so is the user's.
-/// A room that fails a few times in a row is tried again only every quarter of an hour.
+/// After a failure the room is tried again half a minute later; once it has failed a few times in a row, only every
+/// quarter of an hour.
 void room_busy_task(const AppState& app, SignedInUser user, std::string_view room_id, std::string_view day);
 
 /// The rooms of the registry that are free at `minute` of `day`, and how many are not known yet, leaving out those that

@@ -52,14 +52,23 @@ TEST_F(FreeRooms, ARoomThatKeepsFailingIsGivenUpAndTriedAgainAtABoundedRate) {
     EXPECT_EQ(waiting.pending, 1U);
     EXPECT_THAT(waiting.free, Not(Contains(Field(&FreeRoomItem::id, failing_room))));
 
-    FreeRoomsAnswer last;
-    for (auto waited = 0ms; waited < 1h; waited += poll_interval) {
-        clock.advance(poll_interval);
-        last = poll();
-    }
+    const auto poll_for = [&](std::chrono::milliseconds span) {
+        FreeRoomsAnswer last;
+        for (auto waited = 0ms; waited < span; waited += poll_interval) {
+            clock.advance(poll_interval);
+            last = poll();
+        }
+        return last;
+    };
+    const auto given_up = poll_for(90s);
+    EXPECT_EQ(given_up.pending, 0U);
+    EXPECT_THAT(given_up.free, Not(Contains(Field(&FreeRoomItem::id, failing_room))));
+    EXPECT_EQ(week_reads(failing_room), 3U);
+
+    const auto last = poll_for(1h - 90s);
     EXPECT_EQ(last.pending, 0U);
     EXPECT_THAT(last.free, Not(Contains(Field(&FreeRoomItem::id, failing_room))));
-    // Three tries two minutes apart, then one every quarter of an hour, against one every two minutes.
+    // Three tries half a minute apart, then one every quarter of an hour, against one every two minutes.
     EXPECT_LE(week_reads(failing_room), 3U + 4U);
     EXPECT_EQ(week_reads(good_room), 1U);
 
