@@ -42,7 +42,7 @@ KOVA_SORTED_RECORD(FreeRoomItem, code, id, placed);
 struct FreeRoomsAnswer {
     std::string date;
     std::vector<FreeRoomItem> free;
-    /// Rooms whose day is not known yet.
+    /// Rooms whose day is not known yet, leaving out those that the portal keeps failing.
     std::uint64_t pending = 0;
     std::string time;
     std::uint64_t total = 0;

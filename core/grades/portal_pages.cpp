@@ -1,6 +1,8 @@
 #include "core/grades/portal_pages.hpp"
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "core/grades/report.hpp"
 #include "platform/text.hpp"
@@ -56,12 +58,39 @@ std::optional<double> first_number(std::string_view window) {
     return text::parse<double>(number);
 }
 
+/// A page in lower case, which remembers where each of its bytes came from, since lower case may be longer or shorter.
+struct LoweredPage {
+    explicit LoweredPage(std::string_view page) {
+        folded.reserve(page.size());
+        origins.reserve(page.size() + 1);
+        for (std::string_view rest = page; !rest.empty();) {
+            const std::size_t origin = page.size() - rest.size();
+            const std::string_view before = rest;
+            text::pop_front(rest);
+            const std::string_view character = before.substr(0, before.size() - rest.size());
+            // Pages are mostly ASCII, which needs no call into the Unicode tables.
+            const std::string lowered =
+                character.size() == 1 ? std::string(1, text::to_ascii_lower(character[0])) : text::lower(character);
+            folded += lowered;
+            origins.insert(origins.end(), lowered.size(), origin);
+        }
+        origins.push_back(page.size());
+    }
+
+    std::string folded;
+    /// One more than the bytes of `folded`: the end of the page.
+    std::vector<std::size_t> origins;
+};
+
 std::optional<double> credits_near_words(std::string_view page) {
+    const LoweredPage lowered(page);
     for (const std::string_view word : credit_words) {
-        for (std::size_t at = text::find_ignoring_ascii_case(page, word); at != std::string_view::npos;
-             at = text::find_ignoring_ascii_case(page, word, at + 1)) {
+        for (std::size_t found = lowered.folded.find(word); found != std::string::npos;
+             found = lowered.folded.find(word, found + 1)) {
+            const std::size_t at = lowered.origins[found];
+            const std::size_t end = lowered.origins[found + word.size()];
             const std::size_t from = ceil_boundary(page, at > bytes_before_word ? at - bytes_before_word : 0);
-            const std::size_t to = text::floor_boundary(page, at + word.size() + bytes_after_word);
+            const std::size_t to = text::floor_boundary(page, end + bytes_after_word);
             const auto credits = first_number(page.substr(from, to - from));
             if (credits && *credits > 0 && *credits <= max_credits) return credits;
         }

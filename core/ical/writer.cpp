@@ -90,7 +90,9 @@ void append_event(std::string& calendar, const AgendaEvent& event, std::string_v
     const auto day = parse_date_key(event.date);
     const auto start = parse_time_of_day(event.start);
     if (!day || !start) return;
-    const seconds end = parse_time_of_day(event.end).value_or(derived_end(*start));
+    // Calendar applications drop an event that ends before it starts, so such an end counts as none.
+    const auto given_end = parse_time_of_day(event.end);
+    const seconds end = given_end && *given_end > *start ? *given_end : derived_end(*start);
 
     fmt::format_to(std::back_inserter(calendar),
                    "BEGIN:VEVENT\r\n"

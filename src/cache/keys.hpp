@@ -61,6 +61,10 @@ inline std::string group_week(std::string_view group_id, std::string_view day) {
 inline std::string user_week(std::string_view group_id, std::string_view user_id, std::string_view day) {
     return make("events:user:", group_id, user_id, day);
 }
+/// Present while the list under `week_key` comes from a page cut short, which a calendar program must not be given.
+inline std::string week_cut_short(std::string_view week_key) {
+    return std::string(week_key) + ":cut";
+}
 inline std::string week_reread(std::string_view group_id, std::string_view user_id, std::string_view day) {
     return make("events:user:reread:", group_id, user_id, day);
 }
@@ -187,6 +191,10 @@ inline std::string sync_sender(std::string_view token) {
 inline std::string directory(std::string_view directory_id) {
     return make("annuaire:", directory_id);
 }
+/// Present while the stored directory comes from a scan that missed pages: how many it read.
+inline std::string directory_partial(std::string_view directory_id) {
+    return make("annuaire_partial:", directory_id);
+}
 /// Present while the stored directory counts as recent.
 inline std::string directory_fresh(std::string_view directory_id) {
     return make("annuaire_fresh:", directory_id);
@@ -287,6 +295,10 @@ inline std::string room_busy(std::string_view room_id, std::string_view day) {
 }
 inline std::string room_busy_computation(std::string_view room_id, std::string_view day) {
     return make("roombusycalc:", room_id, day);
+}
+/// How many times in a row the room's busy periods on that day could not be read.
+inline std::string room_busy_failures(std::string_view room_id, std::string_view day) {
+    return make("roombusyfail:", room_id, day);
 }
 
 // Statistics

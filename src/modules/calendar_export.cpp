@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "auth/bridge.hpp"
+#include "cache/keys.hpp"
 #include "core/agenda/feed_overlay.hpp"
 #include "core/ical/writer.hpp"
 #include "modules/agenda/details.hpp"
@@ -35,6 +36,8 @@ public:
         if (given_up_) return std::nullopt;
         auto page = read(*user_.session, monday);
         if (!page && page.error().is_session_lost()) page = read_over_new_bridge(monday);
+        // A calendar program deletes what a week cut short leaves out, until its next download.
+        if (page && !page->whole) page = std::unexpected(ServiceError::service("la page de l'agenda est tronquée"));
         if (page) return std::move(page->events);
 
         logger.warn("ical feed: could not read a week",
@@ -81,7 +84,11 @@ std::shared_ptr<const FeedEvents> feed_or_none(const AppState& app, const UserSe
 std::optional<Events> find_week(const AppState& app, const agenda::Scope& scope, SubscriptionReader& portal,
                                 std::span<const AgendaEvent> year, Date monday) {
     const std::string day = date_key(monday);
-    if (const auto cached = app.cache.get_json<Events>(scope.week_key(day))) return *cached;
+    const std::string key = scope.week_key(day);
+    // The timetable keeps a week cut short for a few minutes, which a subscriber would keep far longer.
+    if (const auto cached = app.cache.get_json<Events>(key); cached && !app.cache.exists(keys::week_cut_short(key))) {
+        return *cached;
+    }
     if (auto fresh = portal.week(day)) return fresh;
     // The year does not tell an empty week from one that was never scanned.
     Events scanned = agenda::events_in_week(year, monday);

@@ -118,7 +118,13 @@ private:
     [[nodiscard]] Week answer_from_page(WeekPage page) const {
         overlay_feed_times(page.events, *feed_);
         const bool has_every_detail = enrich_fresh_week(app_, session(), page.events, day_);
-        auto stored = store(std::move(page.events), page.whole && has_every_detail ? week_lifetime : doubtful_lifetime);
+        const seconds lifetime = page.whole && has_every_detail ? week_lifetime : doubtful_lifetime;
+        auto stored = store(std::move(page.events), lifetime);
+        if (page.whole) {
+            app_.cache.del(keys::week_cut_short(key_));
+        } else {
+            app_.cache.set_json(keys::week_cut_short(key_), true, lifetime);
+        }
         if (!stored.empty()) catalogue::record_codes_task(app_, session(), stored);
 
         Week week{.events = own_share(std::move(stored))};

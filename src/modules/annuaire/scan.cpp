@@ -90,25 +90,39 @@ ScanResult directory_scan(const AppState& app, const GridState& state, const Pri
                                             {"entries", scan.entries.size()},
                                             {"pages", total},
                                             {"pages_missed", scan.missed.size()}});
-    return {.entries = std::move(scan.entries), .pages_missed = scan.missed.size()};
+    return {.entries = std::move(scan.entries),
+            .pages_read = total - scan.missed.size(),
+            .pages_missed = scan.missed.size()};
 }
 
-void store_directory_scan(const AppState& app, std::string_view directory_id, Entries entries,
-                          std::size_t pages_missed) {
+void store_directory_scan(const AppState& app, std::string_view directory_id, ScanResult scan) {
     const std::string key = keys::directory(directory_id);
+    const std::string partial_key = keys::directory_partial(directory_id);
     // Read, not merely tested: a copy that no longer reads back is no copy to keep, and the shared service may hold
     // one that this instance has not seen yet.
     const bool stored = app.cache.get_json<Entries>(key) != nullptr;
-    if (entries.empty()) {
+    const bool complete = scan.pages_missed == 0;
+    if (scan.entries.empty()) {
         store_logger.warn("directory scan brought nothing back", {{"dir", directory_id}});
-    } else if (pages_missed > 0 && stored) {
-        store_logger.error("incomplete directory scan, keeping the previous copy",
-                           {{"dir", directory_id}, {"pages_missed", pages_missed}, {"entries", entries.size()}});
+    } else if (complete) {
+        app.cache.set_json(key, scan.entries, directory_lifetime);
+        app.cache.del(partial_key);
+    } else if (const auto stored_pages = stored ? app.cache.get_json<std::size_t>(partial_key) : nullptr;
+               stored && (stored_pages == nullptr || *stored_pages >= scan.pages_read)) {
+        store_logger.error(
+            "incomplete directory scan, keeping the previous copy",
+            {{"dir", directory_id}, {"pages_missed", scan.pages_missed}, {"entries", scan.entries.size()}});
     } else {
-        app.cache.set_json(key, entries, directory_lifetime);
+        // The mark goes first: a copy that is not whole must never be taken for one.
+        app.cache.set_json(partial_key, scan.pages_read, directory_lifetime);
+        app.cache.set_json(key, scan.entries, directory_lifetime);
     }
     app.cache.set_json(keys::directory_fresh(directory_id), 1,
-                       pages_missed == 0 ? fresh_after_complete_scan : fresh_after_incomplete_scan);
+                       complete ? fresh_after_complete_scan : fresh_after_incomplete_scan);
+}
+
+bool is_stored_directory_partial(const AppState& app, std::string_view directory_id) {
+    return app.cache.exists(keys::directory_partial(directory_id));
 }
 
 void spawn_directory_refresh(const AppState& app, const UserSession& user, std::string directory_id, ScanLocks locks) {
@@ -120,7 +134,7 @@ void spawn_directory_refresh(const AppState& app, const UserSession& user, std::
         if (!first) return;
         const ScanProgress progress{keys::directory_refresh(directory_id), {&locks.directory, &locks.grid}};
         auto result = directory_scan(app, *first, &gate, &progress);
-        store_directory_scan(app, directory_id, std::move(result.entries), result.pages_missed);
+        store_directory_scan(app, directory_id, std::move(result));
         app.cache.del(progress.key);
     });
 }
@@ -131,7 +145,7 @@ void spawn_directory_scan(const AppState& app, const UserSession& user, GridStat
             const PriorityHandle gate = app.user_activity.priority_handle(user_id);
             const ScanProgress progress{keys::directory_so_far(first.directory_id), {&locks.directory, &locks.grid}};
             auto result = directory_scan(app, first, &gate, &progress);
-            store_directory_scan(app, first.directory_id, std::move(result.entries), result.pages_missed);
+            store_directory_scan(app, first.directory_id, std::move(result));
             app.cache.del(progress.key);
             app.cache.del(keys::directory_page_count(first.directory_id));
         });

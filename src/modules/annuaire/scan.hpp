@@ -19,6 +19,8 @@ struct ScanProgress {
 
 struct ScanResult {
     Entries entries;
+    /// The pages that were read, the first one included.
+    std::size_t pages_read = 0;
     /// The pages that stayed unread.
     std::size_t pages_missed = 0;
 };
@@ -34,10 +36,13 @@ struct ScanLocks {
 [[nodiscard]] ScanResult directory_scan(const AppState& app, const GridState& state, const PriorityHandle* gate,
                                         const ScanProgress* progress);
 
-/// Stores a finished scan, unless it is incomplete and a whole copy is already there, and marks the directory as
-/// recent: for six hours after a complete scan, for one after an incomplete one.
-void store_directory_scan(const AppState& app, std::string_view directory_id, Entries entries,
-                          std::size_t pages_missed);
+/// Stores a finished scan and marks the directory as recent: for six hours after a complete scan, for one after an
+/// incomplete one. An incomplete scan is stored, and known as such, only over nothing or over an incomplete copy that
+/// read fewer pages; a whole copy is replaced by a whole scan alone.
+void store_directory_scan(const AppState& app, std::string_view directory_id, ScanResult scan);
+
+/// Whether the stored directory came from a scan that missed pages.
+[[nodiscard]] bool is_stored_directory_partial(const AppState& app, std::string_view directory_id);
 
 /// Reads the directory again for `user` while the stored copy is still served.
 void spawn_directory_refresh(const AppState& app, const UserSession& user, std::string directory_id, ScanLocks locks);

@@ -37,7 +37,8 @@ bool refresh_stale_copy(const AppState& app, const UserSession& user, std::strin
 
 DirectorySearchAnswer from_stored_copy(const AppState& app, const UserSession& user, std::string_view directory_id,
                                        std::string_view term, const Entries& stored) {
-    DirectorySearchAnswer answer{.group_id = user.group_id, .complete = true, .mode = "directory"};
+    DirectorySearchAnswer answer{
+        .group_id = user.group_id, .complete = !is_stored_directory_partial(app, directory_id), .mode = "directory"};
     answer.refreshing = refresh_stale_copy(app, user, directory_id);
     if (term.empty()) {
         answer.entries = stored;
@@ -57,7 +58,7 @@ PortalResult<DirectorySearchAnswer> read_first_page(const AppState& app, const U
     DirectorySearchAnswer answer{.entries = first->entries, .group_id = user.group_id, .mode = "directory"};
     const std::uint64_t pages = first->shape.total_pages;
     if (pages < 2) {
-        store_directory_scan(app, directory_id, first->entries, 0);
+        store_directory_scan(app, directory_id, {.entries = first->entries, .pages_read = 1});
         answer.complete = true;
         return answer;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "modules/agenda/portal_client.hpp"
 #include "modules/rooms/schedule.hpp"
 #include "platform/log.hpp"
+#include "platform/text.hpp"
 
 namespace kova::rooms {
 namespace {
@@ -27,6 +29,12 @@ constexpr std::chrono::seconds busy_list_lifetime = std::chrono::hours(12);
 // Long enough for a page that asks again every few seconds to start each computation once.
 constexpr std::chrono::seconds computation_lock_lifetime{120};
 constexpr std::size_t detail_reads_per_room = 4;
+// A room that the portal keeps failing is left aside, so that the map stops waiting for it and the portal is not asked
+// for it every two minutes; it is tried again now and then, in case the portal has mended. Until then a failed room is
+// tried again soon, so that a student does not watch the map wait minutes for it.
+constexpr std::int64_t failures_before_giving_up = 3;
+constexpr std::chrono::seconds retry_after_failure{30};
+constexpr std::chrono::seconds given_up_retry_interval = std::chrono::minutes(15);
 
 using Period = std::optional<BusyPeriod>;
 
@@ -49,6 +57,18 @@ PortalResult<Period> event_busy_period(const AppState& app, const UserSession& s
     const auto end = detail_minutes(page->detail.end);
     if (!start || !end || *end <= *start) return Period();
     return BusyPeriod{*start, *end};
+}
+
+void note_failure(const AppState& app, std::string_view room_id, std::string_view day) {
+    const auto failures = app.cache.incr_with_ttl(keys::room_busy_failures(room_id, day), busy_list_lifetime);
+    // The next try waits for this lock, which the free-room search only sets once it has run out.
+    app.cache.set_ex(keys::room_busy_computation(room_id, day), "1",
+                     failures < failures_before_giving_up ? retry_after_failure : given_up_retry_interval);
+}
+
+bool is_given_up(const AppState& app, std::string_view room_id, std::string_view day) {
+    const auto failures = app.cache.get(keys::room_busy_failures(room_id, day));
+    return failures && text::parse<std::int64_t>(*failures).value_or(0) >= failures_before_giving_up;
 }
 
 }  // namespace
@@ -78,13 +98,17 @@ PortalResult<BusyList> compute_room_busy(const AppState& app, const UserSession&
 void room_busy_task(const AppState& app, SignedInUser user, std::string_view room_id, std::string_view day) {
     const auto busy = with_bridge(
         app, user, [&](const UserSession& session) { return compute_room_busy(app, session, room_id, day); });
-    if (busy) return;
+    if (busy) {
+        app.cache.del(keys::room_busy_failures(room_id, day));
+        return;
+    }
     if (busy.error().is_session_lost()) {
         logger.warn("room busy compute: VELD session lost, dropping the KOVA session");
         delete_session(app, user.session_id);
         return;
     }
     logger.warn("room busy compute failed: " + busy.error().message(), {{"room", room_id}, {"date", day}});
+    note_failure(app, room_id, day);
 }
 
 FreeRoomsAnswer free_rooms(const AppState& app, const SignedInUser& user, std::string_view day, std::uint32_t minute) {
@@ -100,7 +124,8 @@ FreeRoomsAnswer free_rooms(const AppState& app, const SignedInUser& user, std::s
             if (!is_busy_at(*busy, minute)) free.push_back(&room);
             continue;
         }
-        ++answer.pending;
+        // A room that could not be read is not claimed free; one given up for now is not waited for either.
+        if (!is_given_up(app, id, day)) ++answer.pending;
         if (!app.cache.set_nx_ex(keys::room_busy_computation(id, day), computation_lock_lifetime)) continue;
         app.room_reads.push(app.tasks, keys::room_busy(id, day), "room busy",
                             [&app, session_id = user.session_id, id, day = std::string(day)] {

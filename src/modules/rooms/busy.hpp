@@ -19,10 +19,13 @@ namespace kova::rooms {
                                                        std::string_view room_id, std::string_view day);
 
 /// Computes them for `user`, repairing the bridge once. When the portal session is gone for good, so is the user's.
+/// After a failure the room is tried again half a minute later; once it has failed a few times in a row, only every
+/// quarter of an hour.
 void room_busy_task(const AppState& app, SignedInUser user, std::string_view room_id, std::string_view day);
 
-/// The rooms of the registry that are free at `minute` of `day`, and how many are not known yet. The computations that
-/// are missing are queued; each runs at its turn with the user's session as it is stored then, if it still is.
+/// The rooms of the registry that are free at `minute` of `day`, and how many are not known yet, leaving out those that
+/// keep failing. The computations that are missing are queued; each runs at its turn with the user's session as it is
+/// stored then, if it still is.
 [[nodiscard]] FreeRoomsAnswer free_rooms(const AppState& app, const SignedInUser& user, std::string_view day,
                                          std::uint32_t minute);
 

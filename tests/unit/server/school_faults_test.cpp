@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include "cache/keys.hpp"
 #include "platform/json/value.hpp"
 #include "platform/text.hpp"
 #include "records/signature.hpp"
@@ -134,6 +135,9 @@ struct Day : SchoolApp<> {
     std::string event_date;
 
     [[nodiscard]] std::string event_query() const { return fmt::format("id={}&date={}", event_id, event_date); }
+
+    /// A room and a day on which it holds one of the student's classes.
+    std::string room_query;
 };
 
 /// Empty when `answer` is what the step gives with a school that works.
@@ -268,6 +272,33 @@ const Step free_rooms{
     .right = [](const Answer& answer) { return rooms_known(answer, true); },
     // The server learns of rooms from the events' details.
     .prepare = open_the_week,
+};
+/// The server learns of rooms from the events' details, which the week brings.
+void find_a_taken_room(Day& day) {
+    const Answer week = day.student.get("/api/planning/events?date=" + day.monday);
+    ASSERT_EQ(ok_with(week, "events"), "");
+    const auto rooms = day.app.cache.hgetall(keys::room_registry);
+    const auto document = week.json();
+    for (const auto& event : *document["events"].as_array()) {
+        const auto location = event["location"].as_string().value_or("");
+        const auto room = std::ranges::find(rooms, location, &std::pair<std::string, std::string>::second);
+        if (location.empty() || room == rooms.end()) continue;
+        day.room_query = fmt::format("id={}&date={}", room->first, event["date"].as_string().value_or(""));
+        return;
+    }
+    FAIL() << "no class of the week is in a known room";
+}
+
+const Step room_timetable{
+    .name = "room timetable",
+    .run = [](Day& day) { return day.student.get("/api/rooms/schedule?" + day.room_query); },
+    .right =
+        [](const Answer& answer) {
+            const auto document = answer.json();
+            const auto* events = document.as_array();
+            return unless(answer.status == http::Status::ok && events && !events->empty(), answer);
+        },
+    .prepare = find_a_taken_room,
 };
 const Step statistics{
     .name = "statistics",
@@ -491,6 +522,11 @@ TEST(SchoolFaults, ThePortalsReadersAnswerEachFailure) {
     // The background read logs the loss and writes nothing; the next page that reads the portal signs the student out.
     profile_cases.push_back({&profile, Service::portal, "lose-session", stranded_building});
     for (const auto& row : profile_cases) live_through(row);
+}
+
+TEST(SchoolFaults, TheRoomTimetableAnswersEachFailure) {
+    // A room would seem free where a week cut short leaves out its events, so such a week is no answer.
+    for (const auto& row : portal_reader(room_timetable)) live_through(row);
 }
 
 TEST(SchoolFaults, TheAttendanceSheetAnswersEachFailure) {

@@ -35,6 +35,9 @@ TEST(CourseSheet, ReadsTheLabelledFieldElseANumberNearAWord) {
         {"Volume : 6 ECTS", 6},
         {"ECTS 0", std::nullopt},
         {"Crédit 4,5", 4.5},
+        // Case is folded beyond ASCII: capitals keep their accents.
+        {"CRÉDITS : 2", 2},
+        {"<b>CRÉDIT(S)</b> 1,5", 1.5},
         {"Nombre de CREDITS: 31" + blanks + "credit 2", 2},
         {"Aucun chiffre ici", std::nullopt},
         {"ects 1.2.3", std::nullopt}};

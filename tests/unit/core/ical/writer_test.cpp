@@ -44,7 +44,11 @@ TEST(IcsWriter, TimesAreWholeAndStayWithinTheDay) {
         {"08:00", "9:30", "080000", "093000"},
         {"10:15:30", "", "101530", "111500"},
         {"10:15:00", "xx:yy:00", "101500", "111500"},
-        {"23:30:00", "", "233000", "235959"}};
+        {"23:30:00", "", "233000", "235959"},
+        // An end at or before the start would make calendar applications drop the event.
+        {"10:15:00", "10:15:00", "101500", "111500"},
+        {"14:00", "09:00", "140000", "150000"},
+        {"14:00", "14:00:01", "140000", "140001"}};
     for (const auto& [start, end, written_start, written_end] : times) {
         EXPECT_THAT(calendar_of({.start = start, .end = end, .date = "20250113"}),
                     HasSubstr(fmt::format(":20250113T{}\r\nDTEND;TZID=Europe/Paris:20250113T{}\r\n", written_start,

@@ -186,23 +186,48 @@ TEST_F(Directory, AGridThatShowsAnotherPageIsSearchedAgain) {
     EXPECT_THAT(*stored(staff_directory), SizeIs(staff));
 }
 
-TEST_F(Directory, ALostSessionNeverReplacesAWholeCopy) {
+TEST_F(Directory, APartialCopyIsToldAsSuchUntilAWholeScanReplacesIt) {
     const CapturedLog log;
-    school.fault({.path = "Contenu.aspx", .body = "__EVENTARGUMENT=4", .action = "lose-session"});
+    const auto lose_session_at = [&](int page) {
+        school.fault(
+            {.path = "Contenu.aspx", .body = "__EVENTARGUMENT=" + std::to_string(page), .action = "lose-session"});
+    };
+    lose_session_at(4);
     EXPECT_FALSE(search(staff_directory).complete);
     app.tasks.wait_until_idle();
     EXPECT_THAT(log.text(), HasSubstr("directory scan stopped: the VELD session is gone"));
     EXPECT_THAT(log.text(), HasSubstr("pages_missed=12"));
-    // Without a copy the partial list is better than nothing, for an hour.
-    EXPECT_THAT(*stored(staff_directory), SizeIs(3 * 20));
+    // Without a copy the partial list is better than nothing, for an hour, but it is not the directory.
+    EXPECT_EQ(stored(staff_directory)->size(), 3 * 20);
+    EXPECT_FALSE(search(staff_directory).complete);
+    EXPECT_FALSE(search(staff_directory, "a").complete);
     EXPECT_TRUE(expires_after(keys::directory_fresh(staff_directory), 1h));
 
+    // A later scan that gets further replaces it, and one that gets less far does not.
+    user = settled_sign_in();
+    lose_session_at(8);
+    EXPECT_TRUE(search(staff_directory).refreshing);
+    app.tasks.wait_until_idle();
+    EXPECT_EQ(stored(staff_directory)->size(), 7 * 20);
+    EXPECT_FALSE(search(staff_directory).complete);
+    store_directory_scan(app, staff_directory, {.entries = {{.id_objet = "2"}}, .pages_read = 7, .pages_missed = 8});
+    EXPECT_EQ(stored(staff_directory)->size(), 7 * 20);
+
+    clock.advance(1h);
+    user = settled_sign_in();
+    EXPECT_TRUE(search(staff_directory).refreshing);
+    app.tasks.wait_until_idle();
+    EXPECT_EQ(stored(staff_directory)->size(), staff);
+    EXPECT_TRUE(search(staff_directory).complete);
+
+    // A whole copy is never replaced by a partial one, nor by nothing.
     const Entries whole(staff, AnnuaireEntry{.id_objet = "1"});
     app.cache.set_json(keys::directory(staff_directory), whole, 24h);
-    store_directory_scan(app, staff_directory, {{.id_objet = "2"}}, 3);
+    store_directory_scan(app, staff_directory, {.entries = {{.id_objet = "2"}}, .pages_read = 14, .pages_missed = 1});
     EXPECT_EQ(*stored(staff_directory), whole);
-    store_directory_scan(app, staff_directory, {}, 0);
+    store_directory_scan(app, staff_directory, {});
     EXPECT_EQ(*stored(staff_directory), whole);
+    EXPECT_TRUE(search(staff_directory).complete);
     EXPECT_THAT(log.text(), HasSubstr("directory scan brought nothing back"));
 }
 
@@ -215,7 +240,8 @@ TEST(SharedDirectory, ACopyThatOnlyTheSharedServiceHoldsIsKept) {
     const Entries whole{{.id_objet = "1", .name = "Jean DUPONT"}, {.id_objet = "2", .name = "Léa MARTIN"}};
     first.cache.set_json(keys::directory(staff_directory), whole, 24h);
 
-    store_directory_scan(second, staff_directory, {{.id_objet = "3"}}, 5);
+    store_directory_scan(second, staff_directory,
+                         {.entries = {{.id_objet = "3"}}, .pages_read = 10, .pages_missed = 5});
     const auto kept = second.cache.get_json<Entries>(keys::directory(staff_directory));
     ASSERT_TRUE(kept);
     EXPECT_EQ(*kept, whole);
