@@ -21,7 +21,9 @@ install(FILES ${icons}/128x128@2x.png DESTINATION ${theme}/256x256/apps RENAME $
 install(FILES ${PROJECT_SOURCE_DIR}/static/icons/icon.svg DESTINATION ${theme}/scalable/apps RENAME ${application_id}.svg)
 install(FILES ${PROJECT_SOURCE_DIR}/shell/${application_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-# The package's dependencies are read off the libraries that kova links with (dpkg-shlibdeps).
+# The package's dependencies are read off the libraries that kova links with (dpkg-shlibdeps), and the fonts are named:
+# fontconfig may settle for a font without the pages' symbols (☰, ✎, ✓), and nothing that WebKit brings draws their
+# emoji (the podium's medals).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kova)
 set(CPACK_PACKAGE_VENDOR "Norvane")
@@ -35,4 +37,5 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "KOVA developers <kova@norvane.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-noto-color-emoji")
 include(CPack)

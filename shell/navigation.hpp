@@ -1,15 +1,19 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/url.hpp"
 
-/// Where the windows may go. The main window stays on the program's own server; other web addresses leave for the
-/// user's browser, and the server's documents open in file windows that share the main window's cookies.
+/// Where the windows may go. The main window stays on the program's own server; other web addresses, and plain e-mail
+/// addresses, leave for the user's own programs, and the server's documents open in file windows that share the main
+/// window's cookies.
 namespace kova::shell {
 
 /// An http address of 127.0.0.1 that names `port`, the server's: not https, not "localhost", not another port.
@@ -29,10 +33,20 @@ enum class NewWindow : std::uint8_t { file_window, load_in_main, open_outside, r
 /// call.
 [[nodiscard]] std::string next_file_window_label();
 
-/// Where a download named `suggested` goes in `folder`: under the last part of that name, numbered as "name (2).ext"
-/// and so on when `exists` says that the name is taken.
-[[nodiscard]] std::filesystem::path download_destination(
-    const std::filesystem::path& folder, std::string_view suggested,
-    const std::function<bool(const std::filesystem::path&)>& exists);
+/// "mailto:" and one address, with no header fields ("?subject=..."), no fragment and no list of recipients: the only
+/// e-mail address that is handed to the user's mail program.
+[[nodiscard]] bool is_plain_mail_address(const Url& url);
+
+/// Whether something is at a path, or why that could not be told.
+using PathProbe = std::function<std::expected<bool, std::error_code>(const std::filesystem::path&)>;
+
+/// The longest file name, in bytes, of the usual Linux file systems.
+constexpr std::size_t usual_longest_file_name = 255;
+
+/// Where a download named `suggested` goes in `folder`: under the last part of that name, cut to `longest_name` bytes,
+/// and numbered as "name (2).ext" and so on while `exists` finds the name taken. The first error of `exists` is the
+/// answer: a folder that cannot be looked into takes no download.
+[[nodiscard]] std::expected<std::filesystem::path, std::error_code> download_destination(
+    const std::filesystem::path& folder, std::string_view suggested, std::size_t longest_name, const PathProbe& exists);
 
 }  // namespace kova::shell

@@ -1,11 +1,14 @@
 // The windows, with GTK 3 and WebKitGTK 4.1.
 
+#include <expected>
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include "glib_ptr.hpp"
@@ -27,6 +30,8 @@ constexpr int main_height = 820;
 constexpr int file_width = 900;
 constexpr int file_height = 1000;
 constexpr unsigned first_error_status = 400;
+/// Why a download was given up before WebKit wrote anything, kept on the download for its "failed" signal.
+constexpr const char* failure_reason_key = "kova-failure-reason";
 /// In the static folder, which is the working folder's "static".
 constexpr const char* window_icon = "static/icons/icon-192.png";
 
@@ -53,6 +58,12 @@ bool is_download(WebKitResponsePolicyDecision* decision) {
     if (headers == nullptr) return false;
     const auto disposition = text_or_empty(soup_message_headers_get_one(headers, "Content-Disposition"));
     return text::ascii_lower(text::trim(disposition)).starts_with("attachment");
+}
+
+/// What the file system of `folder` takes as the longest name, or the usual limit when it does not say.
+std::size_t longest_file_name(const std::filesystem::path& folder) {
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : usual_longest_file_name;
 }
 
 class WebKitWindows final : public Windows {
@@ -261,14 +272,28 @@ private:
 
     static gboolean on_download_destination(WebKitDownload* download, gchar* suggested, gpointer self) {
         auto* windows = static_cast<WebKitWindows*>(self);
-        const auto path = download_destination(windows->options_.downloads_folder, text_or_empty(suggested),
-                                               [](const auto& candidate) {
+        const auto& folder = windows->options_.downloads_folder;
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        const auto path = download_destination(folder, text_or_empty(suggested), longest_file_name(folder),
+                                               [](const auto& candidate) -> std::expected<bool, std::error_code> {
                                                    std::error_code error;
-                                                   return std::filesystem::exists(candidate, error) || error;
+                                                   const auto status =
+                                                       std::filesystem::symlink_status(candidate, error);
+                                                   if (std::filesystem::exists(status)) return true;
+                                                   if (status.type() == std::filesystem::file_type::not_found) {
+                                                       return false;
+                                                   }
+                                                   return std::unexpected(error);
                                                });
-        std::error_code error;
-        std::filesystem::create_directories(windows->options_.downloads_folder, error);
-        const GlibText uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+        if (!path) {
+            // Cancelled, the download ends through "failed", which announces it with this reason.
+            g_object_set_data_full(G_OBJECT(download), failure_reason_key, g_strdup(path.error().message().c_str()),
+                                   g_free);
+            webkit_download_cancel(download);
+            return TRUE;
+        }
+        const GlibText uri(g_filename_to_uri(path->c_str(), nullptr, nullptr));
         webkit_download_set_destination(download, uri.get());
         return TRUE;
     }
@@ -285,8 +310,10 @@ private:
     static void on_download_failed(WebKitDownload* download, GError* error, gpointer self) {
         g_object_set_data(G_OBJECT(download), "kova-failed", download);
         auto* windows = static_cast<WebKitWindows*>(self);
-        logger.warn("download failed", {{"error", error->message}});
-        windows->services_.notifier.notify("Document non enregistré", error->message);
+        const auto* reason = static_cast<const char*>(g_object_get_data(G_OBJECT(download), failure_reason_key));
+        const char* message = reason != nullptr ? reason : error->message;
+        logger.warn("download failed", {{"error", message}});
+        windows->services_.notifier.notify("Document non enregistré", message);
         close_file_window(download);
     }
 

@@ -87,6 +87,7 @@ async function loadStats() {
   try {
     const stats = await getJsonOrSignIn('/api/stats');
     byId('stats-loading').hidden = true;
+    showText(byId('stats-error'), '');
     await drawBody(stats);
     body.hidden = false;
     if (!tracked) {

@@ -76,6 +76,24 @@ test('an administrator manages an association whose events a student sees on the
   await page.getByText('Aucune asso enregistrée.').waitFor();
 });
 
+test('the page itself refuses a slug that the server would', async (t) => {
+  const page = await browser.open(t, admin, '/admin');
+  const slug = page.locator('input[name="slug"]');
+  const cases = [
+    ['bde', true],
+    ['bde-2026', true],
+    ['b', false],
+    ['Bde', false],
+    ['b d e', false],
+    ['bde_', false],
+    ['x'.repeat(33), false],
+  ];
+  for (const [value, valid] of cases) {
+    await slug.fill(value);
+    assert.equal(await slug.evaluate((input) => input.checkValidity()), valid, value);
+  }
+});
+
 test('the administration page is for administrators alone', async () => {
   const answer = await demo.get('/admin');
   assert.deepEqual([answer.status, answer.headers.location], [303, '/']);

@@ -236,3 +236,18 @@ test('a phone shows one day, moves by buttons and swipes, and has the menu in a 
   await until(async () => (await shownDays(page)).length === 7);
   assert.ok(await page.isHidden('#hamburger'));
 });
+
+test('on the desktop, which has no associations and no calendar link, the page offers neither', async (t) => {
+  const { host: desktop } = await useKova({ school }, t);
+  const student = await desktop.signIn('demo');
+  const page = await browser.open(t, student, null, { serviceWorkers: 'block' });
+  const asked = [];
+  page.on('request', (request) => asked.push(new URL(request.url()).pathname));
+  await page.goto('/planning');
+  await showsWeek(page, monday);
+  assert.equal(await page.locator('#btn-toggle-assos, #btn-export-ical').count(), 0);
+  assert.deepEqual(
+    asked.filter((path) => path.startsWith('/api/assos') || path.startsWith('/api/ical/token')),
+    [],
+  );
+});

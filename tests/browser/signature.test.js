@@ -98,6 +98,51 @@ test('a student draws, saves, looks at the trace and its speed, and erases it', 
   assert.equal(await page.locator('#sig-delete').isHidden(), true);
 });
 
+test('samples whose times round to the same thousandth of a millisecond are kept once', async (t) => {
+  await demo.delete('/api/signature');
+  const page = await browser.open(t, demo, '/signature');
+  await page.locator('#sig-empty').waitFor();
+  // A pen whose samples come closer together than the thousandth of a millisecond that the server is sent: a mouse
+  // moved by a script cannot be timed this finely, so the samples are made here with their times.
+  const offsetsMs = [0, 0.0002, 0.0004, 1, 1.0004, 1.0006, 2];
+  await page.locator('#sig-canvas').evaluate((canvas, offsets) => {
+    const { left, top } = canvas.getBoundingClientRect();
+    // The pen is made up, so the browser has no such pointer to capture.
+    canvas.setPointerCapture = () => {};
+    const send = (type, index) => {
+      const at = Math.min(index, offsets.length - 1);
+      const sample = new PointerEvent(type, {
+        pointerId: 7,
+        pointerType: 'pen',
+        isPrimary: true,
+        pressure: 0.5,
+        clientX: left + 20 + 10 * at,
+        clientY: top + 20 + 4 * at,
+        bubbles: true,
+        cancelable: true,
+      });
+      Object.defineProperty(sample, 'timeStamp', { value: 5000.25 + offsets[at] });
+      canvas.dispatchEvent(sample);
+    };
+    for (const index of offsets.keys()) send(index === 0 ? 'pointerdown' : 'pointermove', index);
+    send('pointerup', offsets.length);
+  }, offsetsMs);
+  assert.match(await live(page), /^1 trait · 4 points · /);
+
+  let posted;
+  await page.route('/api/signature', (route) => {
+    if (route.request().method() !== 'POST') return route.continue();
+    posted = route.request().postDataJSON();
+    return route.fulfill({ status: 503, json: { error: 'unavailable', message: 'Service indisponible.' } });
+  });
+  await page.locator('#sig-save').click();
+  await page.locator('#sig-msg', { hasText: 'Service indisponible.' }).waitFor();
+  assert.deepEqual(
+    posted.strokes[0].points.map(({ t }) => t),
+    [0, 1, 1.001, 2],
+  );
+});
+
 test('a save refused for want of a key offers to erase everything', async (t) => {
   await demo.delete('/api/signature');
   const page = await browser.open(t, demo, '/signature');

@@ -52,9 +52,31 @@ for (const [viewport, colorScheme] of [
   });
 }
 
-test('a failing answer says so', async (t) => {
+test('a failing answer says so, until a later load brings the figures', async (t) => {
+  const stats = {
+    total_events: 3,
+    total_hours: 4.5,
+    weeks_covered: 1,
+    avg_weekly_hours: 4.5,
+    busiest_day: ['lundi', 3],
+    longest_day: ['09/03', 3],
+    top_teachers: [],
+    missing_teacher: { slots: 0 },
+    ue_hours: [],
+    event_type_hours: [],
+    top_rooms: [],
+  };
   const page = await browser.open(t, demo, null, { serviceWorkers: 'block' });
-  await page.route('/api/stats', (route) => route.fulfill({ status: 500, body: 'boom' }));
+  // The later route comes first, once.
+  await page.route('/api/stats', (route) => route.fulfill({ json: stats }));
+  await page.route('/api/stats', (route) => route.fulfill({ status: 500, body: 'boom' }), { times: 1 });
+  // A scan seen running, then over, has the page load the figures again.
+  const phases = ['scanning', 'idle'];
+  await page.route('/api/scan/status', (route) =>
+    route.fulfill({ json: { pct: 50, phase: phases.length > 1 ? phases.shift() : phases[0] } }),
+  );
   await page.goto('/stats');
   await page.locator('#stats-error', { hasText: 'Impossible de charger les stats.' }).waitFor();
+  await page.locator('.stats-hero').waitFor();
+  assert.equal(await page.locator('#stats-error').isHidden(), true);
 });

@@ -1,7 +1,7 @@
 // The server's documents in the real window: a week's attendance sheet, asked for from its page, ends as a file in the
 // Downloads folder, and an error of the server stays in its window where the student can read it.
 import assert from 'node:assert/strict';
-import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, readlinkSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { applicationId, useDesktop } from '../support/desktop.js';
@@ -132,13 +132,27 @@ test('a download that cannot be saved is announced as such, and its window goes 
   await school.reset();
   const kova = await openAttendance(desktop);
   const buttons = await until(() => firstWeekButtons(desktop));
-  // A file where the folder should be: no download can be written there, whoever the test runs as.
-  rmSync(desktop.downloads, { recursive: true });
-  writeFileSync(desktop.downloads, '');
-
-  await desktop.click(...buttons.xlsx);
-  await desktop.session.carried('string "Document non enregistré"');
-  await until(async () => (await desktop.windows('KOVA')).length === 1);
-  assert.equal(readFileSync(desktop.downloads, 'utf8'), '');
+  const folders = [
+    // A folder that nobody can look into, root included: no free name can be told there.
+    {
+      make: (path) => symlinkSync(path, path),
+      announced: 'string "Too many levels of symbolic links"',
+      check: (path) => assert.equal(readlinkSync(path), path),
+    },
+    // A file where the folder should be: no download can be written there, whoever the test runs as.
+    {
+      make: (path) => writeFileSync(path, ''),
+      announced: 'string "Document non enregistré"',
+      check: (path) => assert.equal(readFileSync(path, 'utf8'), ''),
+    },
+  ];
+  for (const { make, announced, check } of folders) {
+    rmSync(desktop.downloads, { recursive: true, force: true });
+    make(desktop.downloads);
+    await desktop.click(...buttons.xlsx);
+    await desktop.session.carried(announced);
+    await until(async () => (await desktop.windows('KOVA')).length === 1);
+    check(desktop.downloads);
+  }
   assert.equal(await close(desktop, kova), 0);
 });
