@@ -50,6 +50,22 @@ test("a namesake's sheet is never taken for the student's own", async () => {
   assert.equal(composed.status, 'no_profile');
 });
 
+/** The paths of the objects in `value` whose keys are not in ascending order. */
+function unsortedObjects(value, path = '$') {
+  if (Array.isArray(value)) return value.flatMap((element, index) => unsortedObjects(element, `${path}[${index}]`));
+  if (value === null || typeof value !== 'object') return [];
+  const keys = Object.keys(value);
+  const own = keys.join() === keys.toSorted().join() ? [] : [path];
+  return [...own, ...keys.flatMap((key) => unsortedObjects(value[key], `${path}.${key}`))];
+}
+
+test('the weeks answer writes its keys in ascending order, in the sheet and the composed header too', async () => {
+  const [own, without] = [await weeksOf(demo), await weeksOf(demo2)];
+  assert.equal(own.sheet.status, 'ready');
+  assert.ok(without.composed, 'a student without a sheet is told about the composed header');
+  assert.deepEqual([...unsortedObjects(own), ...unsortedObjects(without)], []);
+});
+
 test('a sheet posted in another format than PDF is unreadable, and is not downloaded', async () => {
   const admin = await host.signIn('admin');
   const { sheet } = await weeksOf(admin);
