@@ -58,7 +58,8 @@ constexpr auto sheet_campuses = std::to_array<std::string_view>({"KERLO", "VALMO
 [[nodiscard]] std::optional<CourseFile> pick_sheet_file(std::span<const CourseFile> files, std::string_view name);
 
 /// The student's file, picked by family name and then by full name, among the files whose owner's words are all in
-/// the full name or hold all of its words: a namesake's sheet is never chosen.
+/// the full name or hold all of its words, and among those that bear exactly the name when there are any. None when
+/// the name cannot tell two owners apart: a namesake's sheet is never chosen.
 [[nodiscard]] std::optional<CourseFile> choose_sheet_file(std::span<const CourseFile> files,
                                                           std::string_view family_name, std::string_view full_name);
 

@@ -95,6 +95,35 @@ TEST(SheetFiles, ANamesakesSheetIsNeverChosen) {
     EXPECT_EQ(choose_sheet_file(bare, "DUPONT", "Jean DUPONT")->filename, "DUPONT_feuille_emargement.pdf");
 }
 
+// Moodle may give a family name alone; the owners that it fits equally well are then left alone, all of them.
+TEST(SheetFiles, ANameThatFitsTwoOwnersChoosesNone) {
+    const CourseFile paul = file("DUPONT_Paul_feuille_emargement.pdf");
+    const CourseFile jean = file("DUPONT_Jean_feuille_emargement.pdf");
+    const CourseFile jean_pierre = file("DUPONT_Jean-Pierre_feuille_emargement.pdf");
+    const CourseFile bare = file("DUPONT_feuille_emargement.pdf");
+    struct Case {
+        std::vector<CourseFile> files;
+        std::string_view full_name;
+        std::optional<std::string> chosen;
+    };
+    const Case cases[] = {
+        {{paul, jean}, "", std::nullopt},
+        {{paul, jean}, "DUPONT", std::nullopt},
+        {{jean, jean}, "DUPONT", jean.filename},
+        {{jean}, "DUPONT", jean.filename},
+        {{paul, jean, bare}, "DUPONT", bare.filename},
+        {{jean_pierre, jean}, "Jean DUPONT", jean.filename},
+        {{jean_pierre, paul, jean}, "Jean DUPONT", jean.filename},
+        {{jean_pierre, file("DUPONT_Jean-Marc_feuille_emargement.pdf")}, "Jean DUPONT", std::nullopt},
+        {{bare, jean_pierre}, "Jean DUPONT", bare.filename},
+    };
+    for (const auto& [files, full_name, chosen] : cases) {
+        const auto found = choose_sheet_file(files, "DUPONT", full_name);
+        EXPECT_EQ(found ? std::optional(found->filename) : std::nullopt, chosen)
+            << full_name << " among " << files.size();
+    }
+}
+
 TEST(SheetFiles, TheTokenGoesToMoodleAlone) {
     const std::string moodle = "https://moodle.norvane.example";
     const std::pair<std::string_view, std::optional<std::string>> addresses[] = {
