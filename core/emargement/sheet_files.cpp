@@ -125,11 +125,27 @@ std::optional<std::string> key_segment(std::string_view text) {
     return std::string(segment);
 }
 
+std::string_view taf_first_word(std::string_view taf) {
+    taf = text::trim(taf);
+    for (std::string_view rest = taf; !rest.empty();) {
+        const std::size_t at = taf.size() - rest.size();
+        const char32_t c = text::pop_front(rest);
+        if (text::is_space(c) || c == '(' || c == ',' || c == '-' || c == '/' || c == ':') return taf.substr(0, at);
+    }
+    return taf;
+}
+
+std::optional<ClassKeyParts> class_key_parts(std::string_view campus, std::string_view taf) {
+    auto campus_part = key_segment(campus);
+    auto taf_part = key_segment(text::strip_diacritics(taf_first_word(taf)));
+    if (!campus_part || !taf_part) return std::nullopt;
+    return ClassKeyParts{std::move(*campus_part), std::move(*taf_part)};
+}
+
 std::optional<std::string> shared_ue_key(const StudentSheet& sheet) {
-    const auto campus = key_segment(sheet.campus);
-    const auto taf = key_segment(sheet.header.taf);
-    if (!campus || !taf) return std::nullopt;
-    return "emarg:ue-shared:" + *campus + ":" + *taf;
+    const auto parts = class_key_parts(sheet.campus, sheet.header.taf);
+    if (!parts) return std::nullopt;
+    return "emarg:ue-shared:" + parts->campus + ":" + parts->taf;
 }
 
 std::string surname_from_full_name(std::string_view full_name) {

@@ -27,13 +27,39 @@ TEST(SheetNames, FoldingAndKeySegments) {
     EXPECT_EQ(key_segment(std::string(64, 'a')), std::string(64, 'a'));
     EXPECT_EQ(key_segment(std::string(65, 'a')), std::nullopt);
     EXPECT_EQ(key_segment("Énergie"), "énergie");
+}
 
-    StudentSheet sheet;
-    sheet.campus = "KERLO";
-    sheet.header.taf = "Data Science";
-    EXPECT_EQ(shared_ue_key(sheet), "emarg:ue-shared:kerlo:data-science");
-    sheet.header.taf = "";
-    EXPECT_EQ(shared_ue_key(sheet), std::nullopt);
+// A classmate without a sheet has a header composed from the profile, which keeps the first word of the TAF in
+// capitals: it must name the same class as the sheets that print the TAF whole.
+TEST(SheetNames, APrintedAndAComposedTafNameOneClass) {
+    const std::pair<std::string_view, std::optional<std::string_view>> tafs[] = {
+        {"Réseaux & Sécurité", "reseaux"},
+        {"RÉSEAUX", "reseaux"},
+        {"Reseaux", "reseaux"},
+        {"Data Science", "data"},
+        {"DATA", "data"},
+        {"Systèmes embarqués", "systemes"},
+        {"TAF/RESO", "taf"},
+        {"R&D", "r-d"},
+        {"-RESO", std::nullopt},
+        {"  ", std::nullopt},
+    };
+    for (const auto& [taf, part] : tafs) {
+        const auto parts = class_key_parts("VALMOR", taf);
+        EXPECT_EQ(parts ? std::optional<std::string_view>(parts->taf) : std::nullopt, part) << taf;
+        if (parts) {
+            EXPECT_EQ(parts->campus, "valmor");
+        }
+    }
+    EXPECT_FALSE(class_key_parts("", "DATA"));
+
+    StudentSheet printed;
+    printed.campus = "KERLO";
+    printed.header.taf = "Réseaux & Sécurité";
+    StudentSheet composed = printed;
+    composed.header.taf = "RÉSEAUX";
+    EXPECT_EQ(shared_ue_key(printed), "emarg:ue-shared:kerlo:reseaux");
+    EXPECT_EQ(shared_ue_key(composed), shared_ue_key(printed));
 }
 
 TEST(SheetNames, FamilyNames) {
