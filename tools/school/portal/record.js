@@ -96,7 +96,7 @@ const writesAsTheSheets = (user) => user.login === 'demo2';
 
 function parcoursTab(user) {
   const year = schoolYearOf(today());
-  // Listed oldest first, with the first year shown twice, as the portal does after a change of course.
+  // Listed oldest first. The others' first year is shown twice, as the portal does after a change of course.
   const years = writesAsTheSheets(user)
     ? [enrolment(year - 1, 'FISE A1'), enrolment(year, 'FISE A2')]
     : [enrolment(year - 2, 'A1'), enrolment(year - 2, 'A1'), enrolment(year - 1, 'A2'), enrolment(year, 'A3')];
