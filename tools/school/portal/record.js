@@ -1,8 +1,8 @@
 // A person's page in the directory, and the student's own record: an entry page that lists its tabs as frames, and
 // the Parcours, Dossier and calendar-export tabs, which want the record's GObjet.
 import { createHash } from 'node:crypto';
-import { demand, demandFields } from '../web/answers.js';
 import { tafOf } from '../sheets.js';
+import { demand, demandFields } from '../web/answers.js';
 import { html } from '../web/html.js';
 import { schoolYearOf, today } from '../world/dates.js';
 import { memberById } from '../world/directory.js';
