@@ -253,10 +253,11 @@ std::optional<CourseFile> choose_sheet_file(std::span<const CourseFile> files, s
         if (owner_is_name(owner, name_words)) named_exactly.push_back(file);
     }
     // A file that bears the student's whole known name, and no more, is theirs whatever else the course holds.
-    if (!named_exactly.empty())
+    if (!named_exactly.empty()) {
         owned = std::move(named_exactly);
-    else if (namesakes_left_apart(owned, name_words))
+    } else if (namesakes_left_apart(owned, name_words)) {
         return std::nullopt;
+    }
     if (auto file = pick_sheet_file(owned, family_name)) return file;
     if (full_name.empty() || full_name == family_name) return std::nullopt;
     return pick_sheet_file(owned, full_name);

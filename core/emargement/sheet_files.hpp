@@ -33,7 +33,8 @@ constexpr auto sheet_campuses = std::to_array<std::string_view>({"KERLO", "VALMO
 /// Empty when nothing, or more than 64 bytes, would be left.
 [[nodiscard]] std::optional<std::string> key_segment(std::string_view text);
 
-/// The TAF up to its first blank or one of "(,-/:", as a composed header prints it, in capitals.
+/// The TAF up to its first blank or one of "(,-/:": what a header composed from the profile prints of it, in
+/// capitals.
 [[nodiscard]] std::string_view taf_first_word(std::string_view taf);
 
 /// How the records that the students of one campus and TAF share name that class: each part a `key_segment`, the TAF
