@@ -34,11 +34,7 @@ std::expected<std::string, GapReason> taf_of(const StudentProfile& profile, std:
     if (field == nullptr) return std::unexpected(GapReason::no_source);
     auto value = settled_value(*field);
     if (!value) return value;
-    std::string piece;
-    for (const char32_t c : text::Characters(*value)) {
-        if (text::is_space(c) || c == '(' || c == ',' || c == '-' || c == '/' || c == ':') break;
-        text::append(piece, c);
-    }
+    const std::string_view piece = taf_first_word(*value);
     const bool printable = text::character_count(piece) >= min_taf_characters &&
                            std::ranges::all_of(text::Characters(piece), text::is_alphanumeric);
     if (!printable) return std::unexpected(GapReason::not_as_printed);

@@ -44,13 +44,32 @@ std::set<std::string_view> word_set(const std::string& folded) {
     return {words.begin(), words.end()};
 }
 
-bool owner_matches_name(const CourseFile& file, const std::set<std::string_view>& name_words) {
+std::set<std::string> owner_words(const CourseFile& file) {
     const auto owner = sheet_owner_from_filename(file.filename);
-    if (!owner) return false;
+    if (!owner) return {};
     const std::string folded = fold_name(*owner);
-    const auto owner_words = word_set(folded);
-    if (owner_words.empty()) return false;
-    return std::ranges::includes(name_words, owner_words) || std::ranges::includes(owner_words, name_words);
+    const auto words = text::words(folded);
+    return {words.begin(), words.end()};
+}
+
+bool owner_matches_name(const std::set<std::string>& owner, const std::set<std::string_view>& name_words) {
+    if (owner.empty()) return false;
+    return std::ranges::includes(name_words, owner) || std::ranges::includes(owner, name_words);
+}
+
+bool owner_is_name(const std::set<std::string>& owner, const std::set<std::string_view>& name_words) {
+    return std::ranges::equal(owner, name_words);
+}
+
+/// Whether files of two owners whose names say more than the student's known name are among `files`: that name
+/// cannot tell which of them, if any, is the student's, as when Moodle gives a family name alone.
+bool namesakes_left_apart(std::span<const CourseFile> files, const std::set<std::string_view>& name_words) {
+    std::set<std::set<std::string>> longer;
+    for (const CourseFile& file : files) {
+        auto owner = owner_words(file);
+        if (owner.size() > name_words.size()) longer.insert(std::move(owner));
+    }
+    return longer.size() > 1;
 }
 
 }  // namespace
@@ -106,11 +125,27 @@ std::optional<std::string> key_segment(std::string_view text) {
     return std::string(segment);
 }
 
+std::string_view taf_first_word(std::string_view taf) {
+    taf = text::trim(taf);
+    for (std::string_view rest = taf; !rest.empty();) {
+        const std::size_t at = taf.size() - rest.size();
+        const char32_t c = text::pop_front(rest);
+        if (text::is_space(c) || c == '(' || c == ',' || c == '-' || c == '/' || c == ':') return taf.substr(0, at);
+    }
+    return taf;
+}
+
+std::optional<ClassKeyParts> class_key_parts(std::string_view campus, std::string_view taf) {
+    auto campus_part = key_segment(campus);
+    auto taf_part = key_segment(text::strip_diacritics(taf_first_word(taf)));
+    if (!campus_part || !taf_part) return std::nullopt;
+    return ClassKeyParts{std::move(*campus_part), std::move(*taf_part)};
+}
+
 std::optional<std::string> shared_ue_key(const StudentSheet& sheet) {
-    const auto campus = key_segment(sheet.campus);
-    const auto taf = key_segment(sheet.header.taf);
-    if (!campus || !taf) return std::nullopt;
-    return "emarg:ue-shared:" + *campus + ":" + *taf;
+    const auto parts = class_key_parts(sheet.campus, sheet.header.taf);
+    if (!parts) return std::nullopt;
+    return "emarg:ue-shared:" + parts->campus + ":" + parts->taf;
 }
 
 std::string surname_from_full_name(std::string_view full_name) {
@@ -210,8 +245,19 @@ std::optional<CourseFile> choose_sheet_file(std::span<const CourseFile> files, s
     const std::string folded_name = fold_name(full_name.empty() ? family_name : full_name);
     const auto name_words = word_set(folded_name);
     std::vector<CourseFile> owned;
-    std::ranges::copy_if(files, std::back_inserter(owned),
-                         [&](const CourseFile& file) { return owner_matches_name(file, name_words); });
+    std::vector<CourseFile> named_exactly;
+    for (const CourseFile& file : files) {
+        const auto owner = owner_words(file);
+        if (!owner_matches_name(owner, name_words)) continue;
+        owned.push_back(file);
+        if (owner_is_name(owner, name_words)) named_exactly.push_back(file);
+    }
+    // A file that bears the student's whole known name, and no more, is theirs whatever else the course holds.
+    if (!named_exactly.empty()) {
+        owned = std::move(named_exactly);
+    } else if (namesakes_left_apart(owned, name_words)) {
+        return std::nullopt;
+    }
     if (auto file = pick_sheet_file(owned, family_name)) return file;
     if (full_name.empty() || full_name == family_name) return std::nullopt;
     return pick_sheet_file(owned, full_name);

@@ -33,6 +33,19 @@ constexpr auto sheet_campuses = std::to_array<std::string_view>({"KERLO", "VALMO
 /// Empty when nothing, or more than 64 bytes, would be left.
 [[nodiscard]] std::optional<std::string> key_segment(std::string_view text);
 
+/// The TAF up to its first blank or one of "(,-/:": what a header composed from the profile prints of it, in
+/// capitals.
+[[nodiscard]] std::string_view taf_first_word(std::string_view taf);
+
+/// How the records that the students of one campus and TAF share name that class: each part a `key_segment`, the TAF
+/// by its first word without accents, so that a printed sheet ("Réseaux & Sécurité") and a header composed from the
+/// profile ("RÉSEAUX") name the same one. None when either part comes out empty or too long.
+struct ClassKeyParts {
+    std::string campus;
+    std::string taf;
+};
+[[nodiscard]] std::optional<ClassKeyParts> class_key_parts(std::string_view campus, std::string_view taf);
+
 /// The key of the course-unit answers shared by the students of the sheet's campus and TAF.
 [[nodiscard]] std::optional<std::string> shared_ue_key(const StudentSheet& sheet);
 
@@ -58,7 +71,8 @@ constexpr auto sheet_campuses = std::to_array<std::string_view>({"KERLO", "VALMO
 [[nodiscard]] std::optional<CourseFile> pick_sheet_file(std::span<const CourseFile> files, std::string_view name);
 
 /// The student's file, picked by family name and then by full name, among the files whose owner's words are all in
-/// the full name or hold all of its words: a namesake's sheet is never chosen.
+/// the full name or hold all of its words, and among those that bear exactly the name when there are any. None when
+/// the name cannot tell two owners apart: a namesake's sheet is never chosen.
 [[nodiscard]] std::optional<CourseFile> choose_sheet_file(std::span<const CourseFile> files,
                                                           std::string_view family_name, std::string_view full_name);
 

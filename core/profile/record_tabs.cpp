@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include <fmt/core.h>
+#include <fmt/format.h>
 
 #include "core/profile/readings.hpp"
 #include "platform/html.hpp"
@@ -12,6 +12,11 @@
 
 namespace kova::profile {
 namespace {
+
+// The fields of the Dossier tab, which shows every one of them even when it has no value.
+constexpr std::string_view campus_field = "NRVA_CAMPUS_COUR";
+constexpr std::string_view dossier_field_ids[] = {campus_field,      "NRVA_ENTREE",     "NRVA_SORTIE",  "NVX_LV2_CHOIX",
+                                                  "NRVA_CHOIX_TAF1", "NRVA_CHOIX_TAF2", "CURS_PRI_INSC"};
 
 /// The value of the Dossier field whose id is `id`: its value element, directly below it or in its content element.
 std::optional<std::string> dossier_field_value(const html::Document& document, std::string_view id) {
@@ -97,18 +102,41 @@ std::optional<std::uint32_t> sheet_year(std::string_view formation) {
     return text::parse<std::uint32_t>(last.substr(1));
 }
 
+DossierFields dossier_fields(const html::Document& document) {
+    return {.campus = dossier_field_value(document, campus_field),
+            .entry_date = dossier_field_value(document, "NRVA_ENTREE"),
+            .exit_date = dossier_field_value(document, "NRVA_SORTIE"),
+            .lv2 = dossier_field_value(document, "NVX_LV2_CHOIX"),
+            .taf_a2 = dossier_field_value(document, "NRVA_CHOIX_TAF1"),
+            .taf_a3 = dossier_field_value(document, "NRVA_CHOIX_TAF2"),
+            .cursus = dossier_field_value(document, "CURS_PRI_INSC")};
+}
+
 }  // namespace
+
+bool is_whole_page(std::string_view page) {
+    return page.contains("</html>") || page.contains("</HTML>");
+}
 
 DossierFields parse_dossier_fields(std::string_view page) {
     const auto document = html::Document::parse(page);
     if (!document) return {};
-    return {.campus = dossier_field_value(*document, "NRVA_CAMPUS_COUR"),
-            .entry_date = dossier_field_value(*document, "NRVA_ENTREE"),
-            .exit_date = dossier_field_value(*document, "NRVA_SORTIE"),
-            .lv2 = dossier_field_value(*document, "NVX_LV2_CHOIX"),
-            .taf_a2 = dossier_field_value(*document, "NRVA_CHOIX_TAF1"),
-            .taf_a3 = dossier_field_value(*document, "NRVA_CHOIX_TAF2"),
-            .cursus = dossier_field_value(*document, "CURS_PRI_INSC")};
+    return dossier_fields(*document);
+}
+
+std::optional<DossierFields> read_dossier_tab(std::string_view page) {
+    const auto document = html::Document::parse(page);
+    if (!document) return std::nullopt;
+    static const html::Selector any_field(fmt::format("#{}", fmt::join(dossier_field_ids, ", #")));
+    if (!document->select_first(any_field)) return std::nullopt;
+    return dossier_fields(*document);
+}
+
+std::optional<ParcoursInfo> read_parcours_tab(std::string_view page, std::string_view today) {
+    static const Regex process_name("(?i)ProcessNom");
+    auto info = parse_parcours(page, today);
+    if (info.inscriptions.empty() && !process_name.find(page)) return std::nullopt;
+    return info;
 }
 
 ParcoursInfo parse_parcours(std::string_view page, std::string_view today) {

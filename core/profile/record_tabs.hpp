@@ -26,6 +26,12 @@ struct DossierFields {
 };
 
 [[nodiscard]] DossierFields parse_dossier_fields(std::string_view page);
+/// Whether a page of the record came whole: the portal ends each one with its closing html tag.
+[[nodiscard]] bool is_whole_page(std::string_view page);
+
+/// The fields of a page that is the Dossier tab: one that shows at least one of them, even empty. None for any other
+/// page, such as the portal's error page.
+[[nodiscard]] std::optional<DossierFields> read_dossier_tab(std::string_view page);
 
 /// The enrolments of the Parcours tab, most recent year first, and the one in force.
 struct ParcoursInfo {
@@ -35,6 +41,8 @@ struct ParcoursInfo {
 
 /// `today` is written day/month/year, as the page writes its dates.
 [[nodiscard]] ParcoursInfo parse_parcours(std::string_view page, std::string_view today);
+/// The enrolments of a page that is the Parcours tab: one that names its process or lists a year. None for any other.
+[[nodiscard]] std::optional<ParcoursInfo> read_parcours_tab(std::string_view page, std::string_view today);
 
 /// Year, month and day of "05/03/2024" or "5/3/2024", with no test that such a day exists.
 using SlashDate = std::tuple<std::uint16_t, std::uint8_t, std::uint8_t>;

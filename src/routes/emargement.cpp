@@ -52,9 +52,10 @@ struct SignatureState {
     /// No capture is left because this read dropped the last ones.
     std::optional<bool> expired;
 };
-KOVA_RECORD(SignatureState, stored, count | left_out_when_empty, expires_at | left_out_when_empty,
-            expired | left_out_when_empty);
+KOVA_SORTED_RECORD(SignatureState, stored, count | left_out_when_empty, expires_at | left_out_when_empty,
+                   expired | left_out_when_empty);
 
+// Sorted at every level, the sheet included, though the stored sheet keeps its own order.
 struct WeeksAnswer {
     std::vector<WeekCoverage> weeks;
     std::optional<SheetLookup> sheet;
@@ -64,8 +65,8 @@ struct WeeksAnswer {
     std::optional<SheetStatus> composed;
     std::optional<SignatureState> signature;
 };
-KOVA_RECORD(WeeksAnswer, weeks, sheet, scanning, undated, ue_gaps | left_out_when_empty, composed | left_out_when_empty,
-            signature | left_out_when_empty);
+KOVA_SORTED_RECORD(WeeksAnswer, weeks, sheet, scanning, undated, ue_gaps | left_out_when_empty,
+                   composed | left_out_when_empty, signature | left_out_when_empty);
 
 struct GapsAnswer {
     std::vector<VoteTally> ue_gaps;

@@ -19,7 +19,7 @@ struct PollReply {
     /// Only ever true.
     std::optional<bool> expired;
 };
-KOVA_RECORD(PollReply, ready, expired | left_out_when_empty);
+KOVA_SORTED_RECORD(PollReply, ready, expired | left_out_when_empty);
 
 struct PairedReply {
     bool paired = true;

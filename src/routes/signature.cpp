@@ -63,8 +63,6 @@ KOVA_SORTED_RECORD(Refusal, error, message);
 
 constexpr std::string_view no_key_message =
     "Cette instance ne sait pas chiffrer les signatures : rien n'a été enregistré. Préviens l'administrateur.";
-constexpr std::string_view store_down_message =
-    "Les signatures sont momentanément injoignables : rien n'a été modifié. Réessaie dans un instant.";
 
 Response personal(Response answer) {
     return std::move(answer).with_header("cache-control", "no-store, must-revalidate");
@@ -95,7 +93,7 @@ Response no_key() {
 }
 
 Response store_down() {
-    return refusal(Status::service_unavailable, "unavailable", store_down_message);
+    return refusal(Status::service_unavailable, "unavailable", signatures_unavailable_text);
 }
 
 Response unusable(std::string_view message) {

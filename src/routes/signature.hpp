@@ -1,10 +1,15 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "routes/handler.hpp"
 
 namespace kova::routes {
+
+/// What the student reads while the store that keeps the captures cannot be reached.
+inline constexpr std::string_view signatures_unavailable_text =
+    "Les signatures sont momentanément injoignables : rien n'a été modifié. Réessaie dans un instant.";
 
 /// The signed-in user, when `KOVA_SIGNATURE_USERS` names them or holds "*".
 [[nodiscard]] std::optional<SignedInUser> signature_session(const AppState& app, const Request& request);

@@ -50,6 +50,22 @@ test("a namesake's sheet is never taken for the student's own", async () => {
   assert.equal(composed.status, 'no_profile');
 });
 
+/** The paths of the objects in `value` whose keys are not in ascending order. */
+function unsortedObjects(value, path = '$') {
+  if (Array.isArray(value)) return value.flatMap((element, index) => unsortedObjects(element, `${path}[${index}]`));
+  if (value === null || typeof value !== 'object') return [];
+  const keys = Object.keys(value);
+  const own = keys.join() === keys.toSorted().join() ? [] : [path];
+  return [...own, ...keys.flatMap((key) => unsortedObjects(value[key], `${path}.${key}`))];
+}
+
+test('the weeks answer writes its keys in ascending order, in the sheet and the composed header too', async () => {
+  const [own, without] = [await weeksOf(demo), await weeksOf(demo2)];
+  assert.equal(own.sheet.status, 'ready');
+  assert.ok(without.composed, 'a student without a sheet is told about the composed header');
+  assert.deepEqual([...unsortedObjects(own), ...unsortedObjects(without)], []);
+});
+
 test('a sheet posted in another format than PDF is unreadable, and is not downloaded', async () => {
   const admin = await host.signIn('admin');
   const { sheet } = await weeksOf(admin);
@@ -193,4 +209,50 @@ test('a damaged or oversized sheet is unreadable, and costs the server nothing',
       await fresh.stop();
     }
   }
+});
+
+test('a classmate without a sheet gets one composed from their record, with the course units of the class', async () => {
+  assert.equal((await weeksOf(demo)).sheet.status, 'ready', "the class's units come from demo's sheet");
+  // Asking all the time would hold the background read of the record behind the student's own requests.
+  assert.equal((await demo2.get('/api/profile')).status, 202);
+  await host.logged("profil : onglet d'export iCal lu");
+  await until(async () => (await demo2.get('/api/profile')).status === 200);
+  const { composed } = await weeksOf(demo2);
+  assert.deepEqual(composed, {
+    status: 'ready',
+    campus: 'KERLO',
+    taf: 'RÉSEAUX',
+    formation: 'FISE A2',
+    ue_shared: true,
+    ue_empty: false,
+  });
+
+  const week = await busyWeek();
+  // A course title that the sheet leaves open, once answered by demo, is answered for the whole class. Withdrawing an
+  // answer that demo2 never gave shows what the class holds.
+  const open = (await weeksOf(demo)).ue_gaps.find(({ answered, shared }) => !answered && shared === '');
+  assert.ok(open, 'a title of the timetable that no course unit of the sheet names');
+  const { code } = sheetFacts(accounts.demo).units[0];
+  assert.equal((await pair(demo, { title: open.title, code })).status, 200);
+  const seen = await pair(demo2, { title: open.title });
+  assert.equal(seen.status, 200, seen.text);
+  const answered = seen.json.ue_gaps.find(({ key }) => key === open.key);
+  assert.deepEqual([answered.shared, answered.voters, answered.mine], [code, 1, false]);
+  assert.equal((await pair(demo, { title: open.title })).status, 200);
+
+  const workbook = await demo2.get(`/api/emargement/${week.key}.xlsx`);
+  assert.equal(workbook.status, 200, workbook.text);
+  assert.match(workbook.headers['content-disposition'], /_entete-reconstitue\.xlsx"$/);
+  const csv = (
+    await convertWithLibreOffice('sheet.xlsx', workbook.bytes, 'csv:Text - txt - csv (StarCalc):44,34,76')
+  ).toString();
+  for (const printed of ["NOM,D'ARVOR", 'Noé', 'FISE A2', 'RÉSEAUX', 'KERLO'])
+    assert.ok(csv.includes(printed), printed);
+  for (const { code } of sheetFacts(accounts.demo).units) assert.ok(csv.includes(code), code);
+
+  const pdf = await demo2.get(`/api/emargement/${week.key}.pdf`);
+  assert.equal(pdf.status, 200, pdf.text);
+  assert.match(pdf.headers['content-disposition'], /_entete-reconstitue\.pdf"$/);
+  await checkPdf(pdf.bytes);
+  assert.match(await pdfText(pdf.bytes), /D'ARVOR[\s\S]*RÉSEAUX/);
 });

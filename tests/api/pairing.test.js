@@ -32,7 +32,9 @@ test('a phone pairs a browser, which gets the session once', async () => {
   const session = JSON.parse(await redis.command('GET', `session:${browser.cookies.get('kova_session')}`));
   assert.deepEqual([session.user_id, session.username, session.moodle_token], ['42', 'demo', 'm-token']);
 
-  assert.deepEqual((await poll()).json, { ready: false, expired: true });
+  const spent = (await poll()).json;
+  assert.deepEqual(spent, { ready: false, expired: true });
+  assert.deepEqual(Object.keys(spent), ['expired', 'ready']);
   const again = await pairPhone(host, { token, cookie: phoneCookie });
   assert.deepEqual([again.status, again.text], [410, 'code expiré ou déjà utilisé']);
 });

@@ -65,7 +65,9 @@ test('only a student who may sign, with a capture, gets a preview or a signed sh
   assert.equal((await demo.get(`/api/emargement/${week.key}.xlsx?signer=1`)).text, noCapture.text);
   const twice = await demo.get(`/api/emargement/${week.key}.xlsx?signer=1&signer=1`);
   assert.deepEqual([twice.status, twice.text], [400, 'Failed to deserialize query string: duplicate field `signer`']);
-  assert.deepEqual((await demo.getJson('/api/emargement/weeks')).signature, { stored: false, expired: false });
+  const { signature } = await demo.getJson('/api/emargement/weeks');
+  assert.deepEqual(signature, { stored: false, expired: false });
+  assert.deepEqual(Object.keys(signature), ['expired', 'stored']);
 });
 
 test("the preview shows the first pictures of the week's signed sheet, byte for byte", async () => {

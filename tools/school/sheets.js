@@ -11,7 +11,8 @@ const filePath = '/webservice/pluginfile.php/{context}/mod_folder/content/0/{nam
 const contextId = 48210;
 
 const campusOf = (student) => groupOf(student).campus.toUpperCase();
-const tafOf = (student) => tafs[Number(student.groupId) % tafs.length];
+/** The TAF of a student's group, as the sheets print it. */
+export const tafOf = (student) => tafs[Number(student.groupId) % tafs.length];
 
 /** What a sheet says of its student, and the course units it lists. */
 export function sheetFacts(student) {

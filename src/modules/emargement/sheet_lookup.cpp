@@ -144,10 +144,16 @@ void add_catalogue_titles(std::vector<SheetUe>& units, const catalogue::Catalogu
 
 }  // namespace
 
+std::optional<std::string> class_units_key(std::string_view campus, std::string_view taf) {
+    const auto parts = class_key_parts(campus, taf);
+    if (!parts) return std::nullopt;
+    return keys::sheet_units(parts->campus, parts->taf);
+}
+
 TitledUnits catalogue_ue_titles(const AppState& app, const UserSession& session, const SheetHeader& header,
                                 std::string_view campus) {
-    const std::string key = keys::sheet_units(campus, header.taf);
-    const auto stored = app.cache.get_json<std::vector<SheetUe>>(key);
+    const auto key = class_units_key(campus, header.taf);
+    const auto stored = key ? app.cache.get_json<std::vector<SheetUe>>(*key) : nullptr;
     if (header.ue.empty()) {
         if (stored && !stored->empty()) return {*stored, true};
         return {};
@@ -159,7 +165,7 @@ TitledUnits catalogue_ue_titles(const AppState& app, const UserSession& session,
         if (!catalogue) return {std::move(units), false};
         add_catalogue_titles(units, **catalogue);
     }
-    app.cache.set_json(key, units, app.config.emargement_ue_ttl);
+    if (key) app.cache.set_json(*key, units, app.config.emargement_ue_ttl);
     return {std::move(units), false};
 }
 

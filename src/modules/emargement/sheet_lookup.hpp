@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "records/session.hpp"
@@ -22,6 +23,10 @@ struct LookupFailure {
 /// The stored lookup of the user, or a fresh one that is then stored: a week for a sheet, an hour otherwise.
 [[nodiscard]] std::expected<SheetLookup, LookupFailure> cached_sheet_lookup(const AppState& app,
                                                                             const UserSession& session);
+
+/// Where the course units of the sheets of one campus and TAF are kept, whether those come from a printed sheet or a
+/// composed header; none for a class that its campus and TAF cannot name.
+[[nodiscard]] std::optional<std::string> class_units_key(std::string_view campus, std::string_view taf);
 
 /// The sheet's course units with the catalogue's titles where the sheet prints none, or a classmate's list when the
 /// sheet has none. Stores a sheet's own list for its campus and TAF.

@@ -25,7 +25,8 @@ SheetResolution composed_student_sheet(const AppState& app, const UserSession& s
     const SiteNames names = moodle_names(app, session);
     auto header = compose_sheet_header(*profile, names.first, names.last);
     if (!header) return std::move(header.error());
-    const auto units = app.cache.get_json<std::vector<SheetUe>>(keys::sheet_units(header->campus, header->taf));
+    const auto key = class_units_key(header->campus, header->taf);
+    const auto units = key ? app.cache.get_json<std::vector<SheetUe>>(*key) : nullptr;
     return composed_sheet(std::move(*header), units.get());
 }
 

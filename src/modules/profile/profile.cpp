@@ -57,7 +57,9 @@ public:
           portal_(app, user.auth->cookie_header_str),
           gate_(app.user_activity.priority_handle(user.user_id)) {}
 
-    [[nodiscard]] std::optional<StudentProfile> read(bool grid_in_use) const {
+    /// A profile built from scratch, or none when the record or one of the tabs it needs cannot be read. Where the
+    /// calendar export cannot be read, `previous` gives its address.
+    [[nodiscard]] std::optional<StudentProfile> read(bool grid_in_use, const StudentProfile* previous) const {
         const std::string read_at = utc_timestamp(app_.clock.now());
         StudentProfile profile = new_profile(read_at);
         const auto gobjet = find_record_gobjet(grid_in_use);
@@ -65,40 +67,59 @@ public:
             logger.warn("profil : dossier VELD introuvable, rien lu", {{"user_id", user_.user_id}});
             return std::nullopt;
         }
-        const auto parcours = tab(parcours_tab, *gobjet);
+        const std::string today = french_date(app_.clock.local_today());
+        const auto parcours = tab(parcours_tab, *gobjet).and_then([&](const std::string& page) {
+            return read_parcours_tab(page, today);
+        });
         if (!parcours) {
             logger.warn("profil : onglet Parcours illisible", {{"user_id", user_.user_id}});
             return std::nullopt;
         }
-        const auto dossier = tab(dossier_tab, *gobjet);
+        const auto dossier = tab(dossier_tab, *gobjet).and_then(read_dossier_tab);
         if (!dossier) {
             logger.warn("profil : onglet Dossier illisible", {{"user_id", user_.user_id}});
             return std::nullopt;
         }
-        const std::string calendar_export = tab(calendar_export_tab, *gobjet).value_or("");
+        const auto calendar_export = tab(calendar_export_tab, *gobjet);
 
-        offer_parcours(profile, parse_parcours(*parcours, french_date(app_.clock.local_today())), read_at);
-        offer_dossier_fields(profile, parse_dossier_fields(*dossier), read_at);
-        profile.ics_address = ical::find_calendar_export_url(
-            calendar_export, ical::url_parent_domain(app_.school.portal_origin), user_.username);
-        logger.info("profil : onglet d'export iCal lu",
-                    {{"page", calendar_export.size()}, {"trouvee", profile.ics_address.has_value()}});
+        offer_parcours(profile, *parcours, read_at);
+        offer_dossier_fields(profile, *dossier, read_at);
+        if (calendar_export) {
+            profile.ics_address = ical::find_calendar_export_url(
+                *calendar_export, ical::url_parent_domain(app_.school.portal_origin), user_.username);
+        } else if (previous != nullptr) {
+            profile.ics_address = previous->ics_address;
+        }
+        logger.info("profil : onglet d'export iCal lu", {{"page", calendar_export ? calendar_export->size() : 0},
+                                                         {"trouvee", profile.ics_address.has_value()}});
         return profile;
     }
 
 private:
-    [[nodiscard]] std::optional<std::string> fetch(const std::string& address) const {
+    [[nodiscard]] std::optional<PortalPage> fetch(const std::string& address) const {
         gate_.yield_to_user();
         auto page = portal_.get(address, {.lost = LostSessionTest::body_or_op_error});
         if (!page) {
             if (page.error().is_session_lost()) logger.info("profile: the VELD session is gone, nothing read");
             return std::nullopt;
         }
-        return std::move(page->text);
+        return std::move(*page);
     }
 
+    /// The tab's text, unless the portal answered it with an error, whose page tells nothing of the student, or cut
+    /// it short, which would lose the fields that come last.
     [[nodiscard]] std::optional<std::string> tab(std::string_view address, std::string_view gobjet) const {
-        return fetch(fmt::format(fmt::runtime(address), gobjet, user_.user_id, user_.user_id, students));
+        auto page = fetch(fmt::format(fmt::runtime(address), gobjet, user_.user_id, user_.user_id, students));
+        if (!page) return std::nullopt;
+        if (!page->ok()) {
+            logger.info("profil : VELD a répondu par une erreur", {{"status", page->status}});
+            return std::nullopt;
+        }
+        if (!is_whole_page(page->text)) {
+            logger.info("profil : page de VELD incomplète", {{"bytes", page->text.size()}});
+            return std::nullopt;
+        }
+        return std::move(page->text);
     }
 
     /// The page that names the record opens only once the directory's frameset has been, which the grid's user has
@@ -112,13 +133,13 @@ private:
 
     [[nodiscard]] std::optional<std::string> find_record_gobjet(bool grid_in_use) const {
         if (const auto entry = fetch(fmt::format(fmt::runtime(own_record_entry), application))) {
-            if (auto gobjet = hub_object_id(*entry, user_.user_id)) return gobjet;
+            if (auto gobjet = hub_object_id(entry->text, user_.user_id)) return gobjet;
         }
         if (!grid_in_use) warm_directory_frames();
         const auto record = fetch(fmt::format(fmt::runtime(record_by_id), user_.user_id, application, students));
         if (!record) return std::nullopt;
         static const Regex guid("(?i)GObjet=([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})");
-        const auto match = guid.find(*record);
+        const auto match = guid.find(record->text);
         if (!match) return std::nullopt;
         return std::string((*match)[1]);
     }
@@ -134,20 +155,28 @@ const SheetHeader* ready_header(const std::shared_ptr<const SheetLookup>& lookup
     return sheet ? &sheet->header : nullptr;
 }
 
-void refresh_profile(const AppState& app, const UserSession& user) {
+/// `previous` is the profile that a refresh asked for by hand has thrown away: a failed read puts it back, so that a
+/// page of the portal gone wrong never costs the student what was read before.
+void refresh_profile(const AppState& app, const UserSession& user,
+                     const std::shared_ptr<const StudentProfile>& previous) {
     const auto lock = app.cache.try_hold(keys::profile_lock(user.user_id), refresh_lock_lifetime);
     if (!lock) return;
     const bool grid_in_use = app.cache.exists(keys::grid_lock(user.user_id));
-    auto profile = RecordReader(app, user).read(grid_in_use);
-    if (!profile) return;
+    auto profile = RecordReader(app, user).read(grid_in_use, previous.get());
+    if (!profile) {
+        if (previous) app.cache.set_json(keys::profile(user.user_id), *previous, profile_lifetime);
+        return;
+    }
     if (profile->ics_address) feeds::store_feed_url(app, user.user_id, *profile->ics_address);
     const auto sheet = app.cache.get_json<SheetLookup>(keys::sheet_lookup(user.user_id));
     offer_sheet_header(*profile, ready_header(sheet), profile->built_at);
     app.cache.set_json(keys::profile(user.user_id), *profile, profile_lifetime);
 }
 
-void spawn_profile_refresh(const AppState& app, const UserSession& user) {
-    app.tasks.spawn("profile refresh", [&app, user] { refresh_profile(app, user); });
+void spawn_profile_refresh(const AppState& app, const UserSession& user,
+                           std::shared_ptr<const StudentProfile> previous = nullptr) {
+    app.tasks.spawn("profile refresh",
+                    [&app, user, previous = std::move(previous)] { refresh_profile(app, user, previous); });
 }
 
 }  // namespace
@@ -159,8 +188,9 @@ std::shared_ptr<const StudentProfile> load_profile(const AppState& app, const Us
 }
 
 void reread_profile(const AppState& app, const UserSession& user) {
+    auto previous = app.cache.get_json<StudentProfile>(keys::profile(user.user_id));
     app.cache.del(keys::profile(user.user_id));
-    spawn_profile_refresh(app, user);
+    spawn_profile_refresh(app, user, std::move(previous));
 }
 
 std::string utc_timestamp(WallTime time) {

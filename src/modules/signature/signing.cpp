@@ -27,6 +27,7 @@ std::expected<SignedWeek, SignError> sign_week(const AppState& app, std::string_
 
     // A locked book holds nothing that signing could use, and has dropped nothing.
     const CaptureBook book = read_stored_captures(app, user_id);
+    if (book.store_failed) return std::unexpected(SignError::store_unavailable);
     if (book.captures.empty()) return std::unexpected(book.expired > 0 ? SignError::expired : SignError::no_capture);
     std::vector<SignatureCapture> captures;
     captures.reserve(book.captures.size());

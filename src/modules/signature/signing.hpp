@@ -15,6 +15,8 @@ namespace kova::signature {
 enum class SignError : std::uint8_t {
     /// `KOVA_SIGNATURE_USERS` does not name the student.
     not_allowed,
+    /// The store could not be asked for the captures, which may well be there.
+    store_unavailable,
     /// Nothing is stored, or what is stored cannot be opened.
     no_capture,
     /// This read dropped the last captures because they had lapsed.

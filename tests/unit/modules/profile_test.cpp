@@ -1,9 +1,13 @@
 #include "modules/profile/profile.hpp"
 
+#include <functional>
+#include <tuple>
+
 #include <gmock/gmock.h>
 
 #include "cache/keys.hpp"
 #include "modules/annuaire/grid_client.hpp"
+#include "platform/json/json.hpp"
 #include "records/sheets.hpp"
 #include "support/captured_log.hpp"
 #include "support/stand_in_school.hpp"
@@ -113,6 +117,56 @@ TEST_F(ProfileReading, OneReadAtATimeAndNothingWrittenWhenTheSessionIsGone) {
     EXPECT_FALSE(read(user));
     EXPECT_THAT(log.text(), HasSubstr("profile: the VELD session is gone, nothing read"));
     EXPECT_THAT(log.text(), HasSubstr("profil : dossier VELD introuvable, rien lu"));
+}
+
+// One page of the portal gone wrong must not cost the student what was read before, nor store a profile of blanks.
+TEST_F(ProfileReading, ATabThatFailsLeavesTheStoredProfileAsItWas) {
+    const auto user = settled_sign_in("demo");
+    ASSERT_TRUE(read(user));
+    const std::string stored = app.cache.get(keys::profile("42")).value();
+    const std::string tabs = "https://veld.norvane.example/OpDotNet/Eplug/";
+    const StandInSchool::Fault dossier{.host = "veld.norvane.example", .path = "NRVA_DossierEtudiant"};
+    auto failing = dossier;
+    failing.action = "status";
+    failing.status = 500;
+    auto cut = dossier;
+    cut.action = "cut";
+    const StandInSchool::Answer error_page{
+        .url = tabs + "FPC/Process/Annuaire/Parcours/Parcours.aspx",
+        .body = "<html><head><title>VELD - Erreur</title></head><body><b>Erreur serveur</b></body></html>"};
+    // Each with the number of pages asked, the failing one last.
+    const std::tuple<std::string_view, std::function<void()>, std::size_t> failures[] = {
+        {"Dossier answered 500", [&] { school.fault(failing); }, 3},
+        {"Dossier cut short", [&] { school.fault(cut); }, 3},
+        {"Parcours as the portal's error page", [&] { school.publish(error_page); }, 2},
+    };
+    for (const auto& [failure, strike, pages] : failures) {
+        school.reset();
+        clock.advance(1h);
+        strike();
+        reread_profile(app, *user.session);
+        app.tasks.wait_until_idle();
+        EXPECT_THAT(school.requests("veld."), SizeIs(pages)) << failure;
+        EXPECT_EQ(app.cache.get(keys::profile("42")), stored) << failure;
+    }
+
+    // With nothing stored before, nothing is stored either.
+    school.reset();
+    app.cache.del(keys::profile("42"));
+    school.fault(failing);
+    EXPECT_FALSE(read(user));
+
+    // A calendar export that cannot be read keeps the address read before; the rest is read afresh.
+    school.reset();
+    app.cache.set_ex(keys::profile("42"), stored, 1h);
+    school.fault({.host = "veld.norvane.example", .path = "NRVA_export_ics", .action = "status", .status = 500});
+    reread_profile(app, *user.session);
+    app.tasks.wait_until_idle();
+    const auto reread = app.cache.get_json<StudentProfile>(keys::profile("42"));
+    ASSERT_TRUE(reread);
+    EXPECT_NE(reread->built_at, json::read<StudentProfile>(stored)->built_at);
+    EXPECT_EQ(reread->ics_address, json::read<StudentProfile>(stored)->ics_address);
+    EXPECT_TRUE(reread->ics_address);
 }
 
 TEST(UtcTimestamps, ShowAsFewDigitsOfTheFractionAsNeeded) {

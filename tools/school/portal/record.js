@@ -1,10 +1,12 @@
 // A person's page in the directory, and the student's own record: an entry page that lists its tabs as frames, and
 // the Parcours, Dossier and calendar-export tabs, which want the record's GObjet.
 import { createHash } from 'node:crypto';
+import { tafOf } from '../sheets.js';
 import { demand, demandFields } from '../web/answers.js';
 import { html } from '../web/html.js';
 import { schoolYearOf, today } from '../world/dates.js';
 import { memberById } from '../world/directory.js';
+import { groupOf } from '../world/groups.js';
 import { nestedTables, portalPage } from './layout.js';
 import { signedIn } from './sessions.js';
 import { portal } from './site.js';
@@ -88,15 +90,16 @@ function enrolment(year, level) {
 <tr><td colspan=2><font size=1>Du ${slashDate(`${year}0901`)} <br>au ${slashDate(`${year + 1}0831`)}</font></td></tr>`;
 }
 
-function parcoursTab() {
+// demo2 has no sheet of their own. Their record writes the year as a sheet prints it, and names the campus and TAF
+// of their group in its own words, so that a header can be composed from it.
+const writesAsTheSheets = (user) => user.login === 'demo2';
+
+function parcoursTab(user) {
   const year = schoolYearOf(today());
-  // Listed oldest first, with the first year shown twice, as the portal does after a change of course.
-  const years = [
-    enrolment(year - 2, 'A1'),
-    enrolment(year - 2, 'A1'),
-    enrolment(year - 1, 'A2'),
-    enrolment(year, 'A3'),
-  ];
+  // Listed oldest first. The others' first year is shown twice, as the portal does after a change of course.
+  const years = writesAsTheSheets(user)
+    ? [enrolment(year - 1, 'FISE A1'), enrolment(year, 'FISE A2')]
+    : [enrolment(year - 2, 'A1'), enrolment(year - 2, 'A1'), enrolment(year - 1, 'A2'), enrolment(year, 'A3')];
   return html`<input type="hidden" name="ProcessNom" value="Parcours">
 <input type="hidden" id="ProcessNom" value="Inscription - Inscription - Cycle ingénieur - FISE">
 ${nestedTables(html`<table class="Parcours">${years}</table>`)}`;
@@ -109,13 +112,18 @@ function field(id, value, wrapped) {
   return html`<div id="${id}" class="form_field"><label class="form_fieldLabel">${id}</label>${shown}</div>\n`;
 }
 
+const capitalised = (word) => word.charAt(0).toUpperCase() + word.slice(1);
+
 function dossierTab(user) {
   const year = schoolYearOf(today());
-  return nestedTables(html`${field('NRVA_CAMPUS_COUR', 'Valmor', false)}
+  const [campus, taf] = writesAsTheSheets(user)
+    ? [capitalised(groupOf(user).campus), tafOf(user).replace(' & ', ' et ')]
+    : ['Valmor', 'Robotique'];
+  return nestedTables(html`${field('NRVA_CAMPUS_COUR', campus, false)}
 ${field('NRVA_ENTREE', `01/09/${year - 2}`, true)}
 ${field('NRVA_SORTIE', `31/08/${year + 1}`, false)}
 ${field('NVX_LV2_CHOIX', user.id === '42' ? 'Espagnol' : '', true)}
-${field('NRVA_CHOIX_TAF1', 'Robotique', false)}
+${field('NRVA_CHOIX_TAF1', taf, false)}
 ${field('NRVA_CHOIX_TAF2', 'Data science', true)}
 ${field('CURS_PRI_INSC', 'Classes préparatoires', false)}
 <script>document.getElementById('NRVA_SORTIE').title = "x";</script>`);

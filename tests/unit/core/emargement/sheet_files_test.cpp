@@ -27,13 +27,39 @@ TEST(SheetNames, FoldingAndKeySegments) {
     EXPECT_EQ(key_segment(std::string(64, 'a')), std::string(64, 'a'));
     EXPECT_EQ(key_segment(std::string(65, 'a')), std::nullopt);
     EXPECT_EQ(key_segment("Énergie"), "énergie");
+}
 
-    StudentSheet sheet;
-    sheet.campus = "KERLO";
-    sheet.header.taf = "Data Science";
-    EXPECT_EQ(shared_ue_key(sheet), "emarg:ue-shared:kerlo:data-science");
-    sheet.header.taf = "";
-    EXPECT_EQ(shared_ue_key(sheet), std::nullopt);
+// A classmate without a sheet has a header composed from the profile, which keeps the first word of the TAF in
+// capitals: it must name the same class as the sheets that print the TAF whole.
+TEST(SheetNames, APrintedAndAComposedTafNameOneClass) {
+    const std::pair<std::string_view, std::optional<std::string_view>> tafs[] = {
+        {"Réseaux & Sécurité", "reseaux"},
+        {"RÉSEAUX", "reseaux"},
+        {"Reseaux", "reseaux"},
+        {"Data Science", "data"},
+        {"DATA", "data"},
+        {"Systèmes embarqués", "systemes"},
+        {"TAF/RESO", "taf"},
+        {"R&D", "r-d"},
+        {"-RESO", std::nullopt},
+        {"  ", std::nullopt},
+    };
+    for (const auto& [taf, part] : tafs) {
+        const auto parts = class_key_parts("VALMOR", taf);
+        EXPECT_EQ(parts ? std::optional<std::string_view>(parts->taf) : std::nullopt, part) << taf;
+        if (parts) {
+            EXPECT_EQ(parts->campus, "valmor");
+        }
+    }
+    EXPECT_FALSE(class_key_parts("", "DATA"));
+
+    StudentSheet printed;
+    printed.campus = "KERLO";
+    printed.header.taf = "Réseaux & Sécurité";
+    StudentSheet composed = printed;
+    composed.header.taf = "RÉSEAUX";
+    EXPECT_EQ(shared_ue_key(printed), "emarg:ue-shared:kerlo:reseaux");
+    EXPECT_EQ(shared_ue_key(composed), shared_ue_key(printed));
 }
 
 TEST(SheetNames, FamilyNames) {
@@ -93,6 +119,35 @@ TEST(SheetFiles, ANamesakesSheetIsNeverChosen) {
     // An owner named by the family name alone still belongs to the student.
     const std::vector<CourseFile> bare = {file("DUPONT_feuille_emargement.pdf")};
     EXPECT_EQ(choose_sheet_file(bare, "DUPONT", "Jean DUPONT")->filename, "DUPONT_feuille_emargement.pdf");
+}
+
+// Moodle may give a family name alone; the owners that it fits equally well are then left alone, all of them.
+TEST(SheetFiles, ANameThatFitsTwoOwnersChoosesNone) {
+    const CourseFile paul = file("DUPONT_Paul_feuille_emargement.pdf");
+    const CourseFile jean = file("DUPONT_Jean_feuille_emargement.pdf");
+    const CourseFile jean_pierre = file("DUPONT_Jean-Pierre_feuille_emargement.pdf");
+    const CourseFile bare = file("DUPONT_feuille_emargement.pdf");
+    struct Case {
+        std::vector<CourseFile> files;
+        std::string_view full_name;
+        std::optional<std::string> chosen;
+    };
+    const Case cases[] = {
+        {{paul, jean}, "", std::nullopt},
+        {{paul, jean}, "DUPONT", std::nullopt},
+        {{jean, jean}, "DUPONT", jean.filename},
+        {{jean}, "DUPONT", jean.filename},
+        {{paul, jean, bare}, "DUPONT", bare.filename},
+        {{jean_pierre, jean}, "Jean DUPONT", jean.filename},
+        {{jean_pierre, paul, jean}, "Jean DUPONT", jean.filename},
+        {{jean_pierre, file("DUPONT_Jean-Marc_feuille_emargement.pdf")}, "Jean DUPONT", std::nullopt},
+        {{bare, jean_pierre}, "Jean DUPONT", bare.filename},
+    };
+    for (const auto& [files, full_name, chosen] : cases) {
+        const auto found = choose_sheet_file(files, "DUPONT", full_name);
+        EXPECT_EQ(found ? std::optional(found->filename) : std::nullopt, chosen)
+            << full_name << " among " << files.size();
+    }
 }
 
 TEST(SheetFiles, TheTokenGoesToMoodleAlone) {

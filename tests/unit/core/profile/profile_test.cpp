@@ -123,6 +123,22 @@ TEST(ParcoursTab, WithoutAYearThatHoldsTodayTakesTheLatestStart) {
     EXPECT_THAT(encoded.inscriptions, IsEmpty());
 }
 
+// The portal's error page parses as a tab with nothing in it; only a page that is the tab is one.
+TEST(RecordTabs, AreKnownByWhatTheyShowEvenEmpty) {
+    const std::string error_page = "<html><title>VELD - Erreur</title><b>Erreur serveur</b></html>";
+    EXPECT_FALSE(read_dossier_tab(error_page));
+    const auto empty = read_dossier_tab(R"(<div id="NRVA_CHOIX_TAF2"><span class="form_fieldValue"> </span></div>)");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->taf_a3, std::nullopt);
+
+    EXPECT_FALSE(read_parcours_tab(error_page, "15/03/2024"));
+    EXPECT_TRUE(read_parcours_tab(R"(<input id="ProcessNom" value="">)", "15/03/2024"));
+    EXPECT_TRUE(read_parcours_tab(year_block("2020", "A1", "01/09/2020", "30/06/2021"), "15/03/2024"));
+
+    EXPECT_TRUE(is_whole_page(error_page));
+    EXPECT_FALSE(is_whole_page(error_page.substr(0, error_page.size() - 2)));
+}
+
 TEST(ParcoursTab, ReadsDatesWithSlashes) {
     const std::pair<std::string_view, std::optional<SlashDate>> dates[] = {{"5/3/2024", SlashDate{2024, 3, 5}},
                                                                            {"31/02/2024/x", SlashDate{2024, 2, 31}},

@@ -6,6 +6,7 @@
 #include "modules/signature/stored_captures.hpp"
 #include "support/captured_log.hpp"
 #include "support/pulse_gestures.hpp"
+#include "support/redis_server.hpp"
 #include "support/test_app.hpp"
 
 namespace kova::signature {
@@ -66,6 +67,17 @@ TEST_F(SigningWeeks, DrawOnlyTheStudentsOwnCaptures) {
     app.cache.set_ex(keys::signature_trace("42"), app.cache.get(keys::signature_trace("43")).value(),
                      std::chrono::hours(1));
     EXPECT_EQ(sign_week(app, "42", week, 3).error(), SignError::no_capture);
+}
+
+// The captures are still there once the store is back: the student must be told to try again, not to record one.
+TEST_F(SigningWeeks, AStoreThatCannotBeReachedIsNoMissingCapture) {
+    RedisServer redis;
+    const TestApp on_redis{
+        redis.backing(test_options({{"KOVA_SIGNATURE_KEY", current_key}, {"KOVA_SIGNATURE_USERS", "42"}}))};
+    keep(on_redis.app, "42", own_gesture);
+    ASSERT_TRUE(sign_week(on_redis.app, "42", week, 1));
+    redis.stop();
+    EXPECT_EQ(sign_week(on_redis.app, "42", week, 1).error(), SignError::store_unavailable);
 }
 
 TEST_F(SigningWeeks, KeepSigningAfterTheKeyChanges) {
