@@ -23,7 +23,11 @@ function figureOf(runs, name, counter) {
   const failure = own.length === 0 ? 'no such benchmark' : own.find((entry) => entry.error_occurred)?.error_message;
   if (failure) throw new Error(`${name}: ${failure}`);
   const [entry] = own;
-  return counter ? entry[counter] : entry.real_time * millisecondsIn[entry.time_unit];
+  if (counter) return entry[counter];
+  // A benchmark that works on one thread is timed by the processor time that it takes, which other work on the machine
+  // cannot lengthen by keeping it waiting for a core; one that works on several is named for its wall-clock time.
+  const time = name.endsWith('/real_time') ? entry.real_time : entry.cpu_time;
+  return time * millisecondsIn[entry.time_unit];
 }
 
 export function* compiledResults(file) {
