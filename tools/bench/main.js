@@ -19,7 +19,9 @@ function print(result) {
   const { title, measured, yardstick, against, unit, atMost, atLeast } = result;
   const { ratio, lowest, highest, turns } = ratioOf(result);
   const [met, target] =
-    atLeast === undefined ? [ratio <= atMost, `at most ${atMost}`] : [ratio >= atLeast, `at least ${atLeast}`];
+    atLeast === undefined
+      ? [ratio <= atMost, `at most ${figure(atMost)}`]
+      : [ratio >= atLeast, `at least ${figure(atLeast)}`];
   const typical = (value) => figure(median([value].flat()));
   const spread = turns > 1 ? ` (median of ${turns} turns, from ${figure(lowest)} to ${figure(highest)})` : '';
   console.log(`  ${title}: ${typical(measured)} ${unit} against ${typical(yardstick)} (${against})`);
