@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 #include <string>
 #include <utility>
@@ -203,8 +204,10 @@ FillResult<SignatureDrawing> sign_sheet(const zip::Reader& archive, std::string_
 FillResult<std::string> set_sheet_cell(std::string_view sheet, std::string_view reference, std::string_view value,
                                        std::optional<std::string_view> style) {
     const std::string opening = fmt::format("<c r=\"{}\"", reference);
-    const auto start = sheet.find(opening);
-    if (start == std::string_view::npos) return std::unexpected(missing(std::string(reference)));
+    // A sheet opens an element every few bytes: a search that stops at each "<" to compare took most of a fill's time.
+    const void* found = memmem(sheet.data(), sheet.size(), opening.data(), opening.size());
+    if (found == nullptr) return std::unexpected(missing(std::string(reference)));
+    const auto start = static_cast<std::size_t>(static_cast<const char*>(found) - sheet.data());
     const auto tag_end = sheet.find('>', start);
     if (tag_end == std::string_view::npos) return std::unexpected(missing(std::string(reference)));
     std::size_t end = tag_end + 1;

@@ -153,10 +153,13 @@ std::string format_event_date(std::string_view date) {
 }
 
 std::optional<std::int32_t> hhmm_minutes(std::string_view clock) {
-    const auto parts = text::split(clock, ":");
-    const auto hours = text::parse<std::int32_t>(parts[0]);
+    // Read in place: every event's clocks are read several times over, and a year has thousands of them.
+    const auto colon = clock.find(':');
+    const auto hours = text::parse<std::int32_t>(clock.substr(0, colon));
     if (!hours) return std::nullopt;
-    const auto minutes = parts.size() > 1 ? text::parse<std::int32_t>(parts[1]).value_or(0) : 0;
+    const auto after = colon == std::string_view::npos ? std::string_view() : clock.substr(colon + 1);
+    const auto minutes =
+        colon == std::string_view::npos ? 0 : text::parse<std::int32_t>(after.substr(0, after.find(':'))).value_or(0);
     // Wraps as the portal's own arithmetic would, rather than overflowing.
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(*hours) * 60U + static_cast<std::uint32_t>(minutes));
 }

@@ -3,6 +3,8 @@ import { Visitor } from '../../tests/support/visitor.js';
 import { directoryMembers, rowsPerPage } from '../school/world/directory.js';
 import { requestRate } from './load.js';
 
+const turns = 5;
+
 const connections = 6;
 const largest = 5000;
 const term = 'martin';
@@ -43,9 +45,12 @@ async function* searches(run) {
     if (!answer.complete) throw new Error(`${path} did not answer from the stored directory`);
     return requestRate(host.url + path, demo.headers, connections);
   };
-  const whoami = await requestRate(`${host.url}/api/whoami`, demo.headers, connections);
-  const whole = await rateOf(`/api/annuaire/search?dir=134&q=${term}`);
-  const half = await rateOf(`/api/annuaire/search?dir=133&q=${term}`);
+  const [whoami, whole, half] = [[], [], []];
+  for (let turn = 0; turn < turns; turn++) {
+    whoami.push(await requestRate(`${host.url}/api/whoami`, demo.headers, connections));
+    whole.push(await rateOf(`/api/annuaire/search?dir=134&q=${term}`));
+    half.push(await rateOf(`/api/annuaire/search?dir=133&q=${term}`));
+  }
   yield {
     title: `A search over ${largest} stored people, ${connections} connections`,
     measured: whole,
@@ -56,7 +61,7 @@ async function* searches(run) {
   };
   yield {
     title: `The time of a search over ${largest} people, against one over ${largest / 2}`,
-    measured: half / whole,
+    measured: half.map((rate, turn) => rate / whole[turn]),
     yardstick: 2,
     against: 'twice the time',
     unit: 'times longer',

@@ -6,9 +6,9 @@ import { promisify } from 'node:util';
 import { request } from '../../tests/support/http.js';
 import { own } from '../../tests/support/kova.js';
 import { freePort, Program, temporaryFolder } from '../../tests/support/program.js';
-import { median } from './figures.js';
+import { inTurns } from './figures.js';
 
-const rounds = 3;
+const turns = 5;
 
 /** Requests per second for a GET of `url` with these headers. Fails unless every request succeeds. */
 export async function requestRate(url, headers, connections) {
@@ -46,10 +46,10 @@ export async function againstNginx(run, student, path, connections) {
   if (answer.status !== 200) throw new Error(`${path} answered ${answer.status}`);
   const nginxUrl = await startNginx(run, answer);
 
-  const [ours, theirs] = [[], []];
-  for (let round = 0; round < rounds; round++) {
-    ours.push(await requestRate(student.host.url + path, student.headers, connections));
-    theirs.push(await requestRate(nginxUrl, student.headers, connections));
-  }
-  return { measured: median(ours), yardstick: median(theirs), against: 'nginx', unit: 'requests/s' };
+  const figures = await inTurns(
+    turns,
+    () => requestRate(student.host.url + path, student.headers, connections),
+    () => requestRate(nginxUrl, student.headers, connections),
+  );
+  return { ...figures, against: 'nginx', unit: 'requests/s' };
 }

@@ -1,23 +1,31 @@
 // Runs the benchmarks of this folder, all or those named, and prints each result beside its yardstick.
 //
 // <name>_bench.cpp declares its pairs with `compare` (comparison.hpp). <name>.bench.js exports a generator that takes
-// the owner of whatever it starts, and yields { title, measured, yardstick, against, unit, atMost or atLeast }.
+// the owner of whatever it starts, and yields { title, measured, yardstick, against, unit, atMost or atLeast }, where
+// `measured` and `yardstick` are each a figure or the list of those of several turns (figures.js, `ratioOf`). A timed
+// figure comes in turns, and the verdict goes by the median of the turns' ratios, printed with their spread.
 import { execFileSync } from 'node:child_process';
 import { readdirSync } from 'node:fs';
 import { projectPath } from '../../tests/support/program.js';
 import { compiledResults } from './compiled.js';
+import { median, ratioOf } from './figures.js';
 
 const suffix = /(_bench\.cpp|\.bench\.js)$/;
 const nameOf = (file) => file.replace(suffix, '');
 const isCompiled = (file) => file.endsWith('.cpp');
 const figure = (value) => value.toLocaleString('en', { maximumSignificantDigits: 3 });
 
-function print({ title, measured, yardstick, against, unit, atMost, atLeast }) {
-  const ratio = measured / yardstick;
+function print(result) {
+  const { title, measured, yardstick, against, unit, atMost, atLeast } = result;
+  const { ratio, lowest, highest, turns } = ratioOf(result);
   const [met, target] =
-    atLeast === undefined ? [ratio <= atMost, `at most ${atMost}`] : [ratio >= atLeast, `at least ${atLeast}`];
-  console.log(`  ${title}: ${figure(measured)} ${unit} against ${figure(yardstick)} (${against})`);
-  console.log(`    ratio ${figure(ratio)}, ${target}: ${met ? 'met' : 'MISSED'}`);
+    atLeast === undefined
+      ? [ratio <= atMost, `at most ${figure(atMost)}`]
+      : [ratio >= atLeast, `at least ${figure(atLeast)}`];
+  const typical = (value) => figure(median([value].flat()));
+  const spread = turns > 1 ? ` (median of ${turns} turns, from ${figure(lowest)} to ${figure(highest)})` : '';
+  console.log(`  ${title}: ${typical(measured)} ${unit} against ${typical(yardstick)} (${against})`);
+  console.log(`    ratio ${figure(ratio)}${spread}, ${target}: ${met ? 'met' : 'MISSED'}`);
 }
 
 async function* scenarioResults(file) {

@@ -1,5 +1,5 @@
 import { useKova } from '../../tests/support/kova.js';
-import { medianOf, timed } from './figures.js';
+import { samplesOf, timed } from './figures.js';
 
 const delayMs = 50;
 
@@ -18,7 +18,7 @@ export default async function* (run) {
   const chain = longestChain(await school.requests());
   yield {
     title: `A sign-in, with ${delayMs} ms for each answer`,
-    measured: await medianOf(5, () => timed(() => host.signIn('demo'))),
+    measured: await samplesOf(5, () => timed(() => host.signIn('demo'))),
     yardstick: chain * delayMs,
     against: `its longest chain, ${chain} requests`,
     unit: 'ms',

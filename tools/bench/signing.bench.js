@@ -2,11 +2,10 @@
 // answered.
 import { until, useKova } from '../../tests/support/kova.js';
 import { loopingPulses, pulseCapture } from '../../tests/support/signatures.js';
-import { median } from './figures.js';
 import { requestRate } from './load.js';
 
 const signers = 4;
-const rounds = 3;
+const turns = 5;
 
 export default async function* (run) {
   const { host } = await useKova({ env: { KOVA_SIGNATURE_USERS: '42', KOVA_SIGNATURE_KEY: 'cd'.repeat(32) } }, run);
@@ -18,7 +17,7 @@ export default async function* (run) {
   const rate = () => requestRate(`${host.url}/api/whoami`, demo.headers, 6);
 
   const [idle, busy] = [[], []];
-  for (let round = 0; round < rounds; round++) {
+  for (let turn = 0; turn < turns; turn++) {
     idle.push(await rate());
     let signing = true;
     const downloads = Array.from({ length: signers }, async () => {
@@ -33,8 +32,8 @@ export default async function* (run) {
   }
   yield {
     title: `A small signed-in answer while ${signers} signed sheets are drawn without a pause, 6 connections`,
-    measured: median(busy),
-    yardstick: median(idle),
+    measured: busy,
+    yardstick: idle,
     against: 'the same server at rest',
     unit: 'requests/s',
     // Each signed sheet draws on every core, so four of them leave little room: the promise is that answers still flow.

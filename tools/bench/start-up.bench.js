@@ -6,9 +6,9 @@ import { builtProgram } from '../../tests/support/host.js';
 import { own } from '../../tests/support/kova.js';
 import { Program, temporaryFolder } from '../../tests/support/program.js';
 import { startSchool } from '../../tests/support/school.js';
-import { median } from './figures.js';
+import { inTurns } from './figures.js';
 
-const runs = 7;
+const turns = 7;
 
 /** Milliseconds from the program's start to its sign-in page, as the window's own log dates the page's load. */
 async function kovaStart(desktop) {
@@ -40,16 +40,14 @@ export default async function* (run) {
   // The first start makes the keys and the profile, as only a first start ever does.
   await kovaStart(desktop);
   await bareStart(desktop, address);
-  const kova = [];
-  const bare = [];
-  for (let index = 0; index < runs; index++) {
-    kova.push(await kovaStart(desktop));
-    bare.push(await bareStart(desktop, address));
-  }
+  const figures = await inTurns(
+    turns,
+    () => kovaStart(desktop),
+    () => bareStart(desktop, address),
+  );
   yield {
     title: 'From the start of the desktop program to its loaded sign-in page',
-    measured: median(kova),
-    yardstick: median(bare),
+    ...figures,
     against: 'a bare WebKitGTK window loading a static page',
     unit: 'ms',
     atMost: 1.25,

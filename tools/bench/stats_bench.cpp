@@ -88,6 +88,8 @@ void warm_stats(benchmark::State& state) {
         const auto name = fmt::format("Profé {}", teacher);
         test.app.cache.set_ex(keys::teacher_id(text::strip_diacritics(name)), std::to_string(teacher), 24h);
     }
+    // The first reading decodes what the cache holds, which a warm reading finds done.
+    benchmark::DoNotOptimize(stats::year_stats(test.app, user));
     for ([[maybe_unused]] auto iteration : state) benchmark::DoNotOptimize(stats::year_stats(test.app, user));
 }
 BENCHMARK(warm_stats)->Arg(1'500)->Arg(15'000)->Unit(benchmark::kMillisecond);
@@ -102,6 +104,7 @@ void warm_free_rooms(benchmark::State& state) {
         const BusyList busy = {{480, 555}, {570, 645}, {660, 735}, {810, 885 + room % 60}};
         test.app.cache.set_json(keys::room_busy(id, "20260112"), busy, 12h);
     }
+    benchmark::DoNotOptimize(rooms::free_rooms(test.app, user, "20260112", 900));
     for ([[maybe_unused]] auto iteration : state) {
         benchmark::DoNotOptimize(rooms::free_rooms(test.app, user, "20260112", 900));
     }

@@ -1,7 +1,7 @@
 import { useKova } from '../../tests/support/kova.js';
 import { mostInFlight } from '../../tests/support/school.js';
 import { addDays, mondayOf, today } from '../school/world/dates.js';
-import { median, timed } from './figures.js';
+import { timed } from './figures.js';
 import { againstNginx } from './load.js';
 
 const delayMs = 50;
@@ -35,7 +35,7 @@ async function* coldWeeks(run) {
   const rounds = 1 + Math.ceil((reads.length - 1) / detailsAtOnce);
   yield {
     title: `A cold week, with ${delayMs} ms for each answer`,
-    measured: median(times),
+    measured: times,
     yardstick: rounds * delayMs,
     against: `its ${rounds} rounds`,
     unit: 'ms',

@@ -132,8 +132,8 @@ ScheduleStats year_stats(const AppState& app, const SignedInUser& user) {
     const auto matching = emargement::sheet_matching(app, session.user_id, sheet);
     events = emargement::assign_event_ues(events, matching.units, matching.titles);
 
-    auto counted = events;
-    auto stats = compute_stats(counted, matching.units);
+    // Any of a teacher's events leads to the teacher's id, so the deduplicated events serve the lookup as well.
+    auto stats = compute_stats(events, matching.units);
     stats.teacher_photos = resolve_teacher_ids(app, session, events, stats.top_teachers);
     return stats;
 }

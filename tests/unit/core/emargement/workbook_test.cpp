@@ -50,10 +50,13 @@ TEST(Workbook, FillsTheHeaderTheUnitsAndTheSlots) {
     const auto template_entries = zip::Reader::open(bundled.bytes).value().entries();
     ASSERT_EQ(opened.entries.size(), template_entries.size());
     EXPECT_EQ(opened.entries.front().name, "[Content_Types].xml");
-    for (std::size_t i = 0; i < template_entries.size(); ++i) {
+    for (std::size_t i = 0; i < template_entries.size(); ++i)
         EXPECT_EQ(opened.entries[i].name, template_entries[i].name);
-        EXPECT_EQ(opened.entries[i].compressed, template_entries[i].compressed) << template_entries[i].name;
-    }
+    // Deflating the pictures again would only cost time: they are stored, and everything else is deflated.
+    const auto pictures = std::ranges::count_if(
+        opened.entries, [](const zip::Entry& entry) { return entry.name.starts_with("xl/media/image"); });
+    EXPECT_EQ(pictures, 2);
+    for (const auto& entry : opened.entries) EXPECT_EQ(entry.compressed, !entry.name.ends_with(".png")) << entry.name;
 }
 
 TEST(Workbook, GrowsPastItsTwentyEightRows) {
