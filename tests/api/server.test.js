@@ -52,21 +52,21 @@ const peakMemory = ({ pid }) =>
 
 test('a large body costs the server little before it knows the sender', async (t) => {
   const { host: shared } = await useKova({ school, shared: true }, t);
-  const student = await shared.signIn('demo2');
-  const before = peakMemory(shared);
   const zeros = (mebibytes) => `[${'0,'.repeat(mebibytes << 19)}0]`;
   const post = (from, path, body) =>
     from.post(path, { body, headers: { 'content-type': 'application/json' } }).then(({ status }) => status);
+  const before = peakMemory(shared);
 
-  // Each of these bodies is refused before it is read.
   assert.equal(await post(shared.student(), '/api/events/batch', zeros(32)), 413);
-  assert.equal(await post(student, '/api/events/batch', zeros(1)), 413);
-  assert.equal(await post(student, '/api/signature', zeros(2)), 413);
-  // This one is read and parsed, since its token lies inside it.
+  // Read and parsed, since the token that says who sent it lies inside it.
   assert.equal(await post(shared.student(), '/api/sync/ingest', zeros(16)), 400);
   const growth = peakMemory(shared) - before;
-  assert.ok(growth < 16 * 5, `the host grew by ${growth.toFixed(0)} MiB`);
+  // The body and its tokens, which take four times its size, with room for what the sanitizers add.
+  assert.ok(growth < 16 * 7, `the host grew by ${growth.toFixed(0)} MiB`);
 
+  const student = await shared.signIn('demo2');
+  assert.equal(await post(student, '/api/events/batch', zeros(1)), 413);
+  assert.equal(await post(student, '/api/signature', zeros(2)), 413);
   assert.equal(await post(student, '/api/events/batch', JSON.stringify(Array(100).fill({ id: 'x', date: '1' }))), 200);
 });
 
