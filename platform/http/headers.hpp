@@ -27,7 +27,7 @@ public:
     [[nodiscard]] std::vector<std::string_view> get_all(std::string_view name) const;
     /// The first value under `name`, whatever bytes it holds.
     [[nodiscard]] std::optional<std::string_view> get_bytes(std::string_view name) const;
-    /// Like `get`, with the blanks after the value kept: exactly what the client sent after the colon.
+    /// Like `get`, with the blanks that followed the value kept, for a token that must match as it was sent.
     [[nodiscard]] std::optional<std::string_view> get_as_sent(std::string_view name) const;
     [[nodiscard]] bool contains(std::string_view name) const { return get_bytes(name).has_value(); }
 

@@ -153,6 +153,8 @@ TEST_F(HttpServer, KeepsTheBlanksAfterAValueForWhoeverWantsItAsSent) {
     EXPECT_THAT(ask("GET /authorization HTTP/1.1\r\nAuthorization: \t Bearer x \t\r\n\r\n"),
                 EndsWith("[Bearer x][Bearer x \t]"));
     EXPECT_THAT(ask("GET /authorization HTTP/1.1\r\nAuthorization:Bearer x\r\n\r\n"), EndsWith("[Bearer x][Bearer x]"));
+    EXPECT_THAT(ask("GET /authorization HTTP/1.1\r\nAuthorization: \r\n\r\n"), EndsWith("[][]"));
+    EXPECT_THAT(ask("GET /authorization HTTP/1.1\r\nAuthorization:\r\n\r\n"), EndsWith("[][]"));
 }
 
 TEST_F(HttpServer, NeverReadsTheRestOfARefusedBodyAsARequest) {
