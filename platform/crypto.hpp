@@ -20,7 +20,8 @@ namespace kova::crypto {
 /// A version-4 UUID as 22 characters of base64.
 [[nodiscard]] std::string random_base64_token();
 
-/// Compares in a time that depends on the lengths alone.
+/// Compares in a time that depends on the lengths alone. Every comparison of a secret goes through here, which
+/// scripts/check-secret-comparisons holds the sources to.
 [[nodiscard]] bool secrets_equal(std::string_view a, std::string_view b);
 /// Overwrites and empties `secret` in a way that the compiler cannot leave out.
 void wipe(std::string& secret);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <stop_token>
 #include <tuple>
 #include <utility>
@@ -73,6 +75,12 @@ public:
         body_limit(std::numeric_limits<std::uint64_t>::max());
     }
 
+    /// Hands Beast `input`, which must be what the parse goes on from.
+    std::size_t put(std::string_view input, beast::error_code& error) {
+        input_ = input;
+        return basic_parser::put(boost::asio::const_buffer(input.data(), input.size()), error);
+    }
+
     Request request;
     std::string body;
     bool speaks_1_1 = false;
@@ -86,9 +94,15 @@ private:
         speaks_1_1 = version >= 11;
         if (!read_target(target, request)) error = beast::http::error::bad_target;
     }
-    void on_field_impl(beast::http::field, Text name, Text value, Error&) override {
+    void on_field_impl(beast::http::field, Text name, Text value, Error& error) override {
         // Trailers come after the guards have had their look at the headers.
-        if (!head_ended_) request.headers.add(name, value);
+        if (head_ended_) return;
+        const auto trailing_blanks = blanks_after(value);
+        if (!trailing_blanks) {
+            error = beast::http::error::bad_value;
+            return;
+        }
+        request.headers.add(name, std::string(value.data(), value.size() + trailing_blanks->size()));
     }
     void on_header_impl(Error& error) override {
         head_ended_ = true;
@@ -109,6 +123,22 @@ private:
     void on_chunk_header_impl(std::uint64_t, Text, Error&) override {}
     void on_finish_impl(Error&) override {}
 
+    /// The blanks between `value` and the end of its line, or nothing when the value goes on to the next line.
+    /// Beast joins such a folded value in a buffer of its own, or, when its first line is empty, hands over the
+    /// second line alone; either way the value does not sit right after its colon in the input.
+    [[nodiscard]] std::optional<std::string_view> blanks_after(Text value) const {
+        const auto inside = [this](const char* byte) {
+            return std::less_equal{}(input_.data(), byte) && std::less_equal{}(byte, input_.data() + input_.size());
+        };
+        if (!inside(value.data()) || !inside(value.data() + value.size())) return std::nullopt;
+        const auto start = static_cast<std::size_t>(value.data() - input_.data());
+        const std::size_t colon = input_.find_last_not_of(" \t", start == 0 ? 0 : start - 1);
+        if (start == 0 || colon == std::string_view::npos || input_[colon] != ':') return std::nullopt;
+        const std::string_view rest = input_.substr(start + value.size());
+        return rest.substr(0, std::min(rest.find_first_not_of(" \t"), rest.size()));
+    }
+
+    std::string_view input_;
     bool head_ended_ = false;
 };
 
@@ -188,8 +218,8 @@ Status refusal_for(Socket::Failure failure) {
 
 class Connection {
 public:
-    Connection(Socket& socket, const Handler& handler, const Limits& limits)
-        : socket_(socket), handler_(handler), limits_(limits), input_(limits.head_bytes) {}
+    Connection(Socket& socket, Seats::Seat& seat, const Handler& handler, const Limits& limits)
+        : socket_(socket), seat_(seat), handler_(handler), limits_(limits), input_(limits.head_bytes) {}
 
     void run() {
         while (await_request() && exchange()) {
@@ -200,7 +230,9 @@ public:
 private:
     bool await_request() {
         if (!input_.pending().empty()) return true;
-        const auto received = socket_.receive(input_.room());
+        const auto wait = seat_.wait(socket_);
+        const auto received =
+            wait.deadline() ? socket_.receive(input_.room(), *wait.deadline()) : socket_.receive(input_.room());
         input_.commit(received.value_or(0));
         broken_ = !received;
         return !broken_;
@@ -240,7 +272,7 @@ private:
         if (pending.empty()) return 0;
 
         beast::error_code error;
-        const std::size_t taken = parser.put(boost::asio::const_buffer(pending.data(), pending.size()), error);
+        const std::size_t taken = parser.put(pending, error);
         input_.consume(taken);
         if (error == beast::http::error::header_limit) return std::unexpected(Status::header_fields_too_large);
         if (error && error != beast::http::error::need_more) return std::unexpected(Status::bad_request);
@@ -347,6 +379,7 @@ private:
     }
 
     Socket& socket_;
+    Seats::Seat& seat_;
     const Handler& handler_;
     const Limits& limits_;
     Input input_;
@@ -356,9 +389,9 @@ private:
 
 }  // namespace
 
-void serve_connection(Socket socket, const Handler& handler, const Limits& limits) {
+void serve_connection(Socket socket, Seats::Seat& seat, const Handler& handler, const Limits& limits) {
     const std::stop_callback on_stop(this_task::stop_token(), [&socket] { socket.interrupt(); });
-    Connection(socket, handler, limits).run();
+    Connection(socket, seat, handler, limits).run();
 }
 
 void turn_away(Socket socket) {

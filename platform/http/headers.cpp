@@ -16,17 +16,21 @@ bool is_readable(std::string_view value) {
     return text::is_ascii(value) && is_valid_header_value(value);
 }
 
+std::string_view without_blanks_after(std::string_view value) {
+    return text::trim_end(value, " \t");
+}
+
 }  // namespace
 
 std::optional<std::string_view> Headers::get(std::string_view name) const {
-    const auto value = get_bytes(name);
-    return value && is_readable(*value) ? value : std::nullopt;
+    const auto value = get_as_sent(name);
+    return value ? std::optional(without_blanks_after(*value)) : std::nullopt;
 }
 
 std::vector<std::string_view> Headers::get_all(std::string_view name) const {
     std::vector<std::string_view> values;
     for (const Header& field : fields_) {
-        if (named(name)(field) && is_readable(field.value)) values.emplace_back(field.value);
+        if (named(name)(field) && is_readable(field.value)) values.emplace_back(without_blanks_after(field.value));
     }
     return values;
 }
@@ -34,6 +38,12 @@ std::vector<std::string_view> Headers::get_all(std::string_view name) const {
 std::optional<std::string_view> Headers::get_bytes(std::string_view name) const {
     const auto found = std::ranges::find_if(fields_, named(name));
     if (found == fields_.end()) return std::nullopt;
+    return without_blanks_after(found->value);
+}
+
+std::optional<std::string_view> Headers::get_as_sent(std::string_view name) const {
+    const auto found = std::ranges::find_if(fields_, named(name));
+    if (found == fields_.end() || !is_readable(found->value)) return std::nullopt;
     return found->value;
 }
 

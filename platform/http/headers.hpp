@@ -10,6 +10,8 @@ namespace kova::http {
 
 struct Header {
     std::string name;
+    /// As it was sent, with the blanks that followed it on its line, which HTTP lets a reader drop and the getters
+    /// below leave out.
     std::string value;
 };
 
@@ -25,6 +27,8 @@ public:
     [[nodiscard]] std::vector<std::string_view> get_all(std::string_view name) const;
     /// The first value under `name`, whatever bytes it holds.
     [[nodiscard]] std::optional<std::string_view> get_bytes(std::string_view name) const;
+    /// Like `get`, with the blanks that followed the value kept, for a token that must match as it was sent.
+    [[nodiscard]] std::optional<std::string_view> get_as_sent(std::string_view name) const;
     [[nodiscard]] bool contains(std::string_view name) const { return get_bytes(name).has_value(); }
 
     void add(std::string name, std::string value);

@@ -1,6 +1,7 @@
 #include "platform/http/router.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 
@@ -25,6 +26,13 @@ bool decode(FormFields& parameters) {
         if (!text::is_valid_utf8(value)) return false;
     }
     return true;
+}
+
+/// A body sent with GET or HEAD is passed over, as its handler reads none.
+bool announces_more_than(const Request& request, std::size_t limit) {
+    if (request.method == "GET" || request.method == "HEAD") return false;
+    const auto length = text::parse<std::uint64_t>(request.headers.get("content-length").value_or("0"));
+    return length.value_or(0) > limit;
 }
 
 }  // namespace
@@ -95,6 +103,8 @@ Response Router::operator()(Request& request) const {
     if (!decode(request.parameters)) return Status::bad_request;
 
     request.body_limit = endpoint->body_limit;
+    // Refused before the handler runs, lest its own checks answer first and tell what they found.
+    if (announces_more_than(request, endpoint->body_limit)) return Status::payload_too_large;
     return endpoint->handler(request);
 }
 

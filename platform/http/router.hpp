@@ -25,7 +25,8 @@ public:
     void add(std::string_view method, std::string_view pattern, Handler handler,
              std::size_t body_limit = default_body_limit);
 
-    /// The handler's answer, or 404, or 405 with the methods that the path has.
+    /// The handler's answer, or 404, or 405 with the methods that the path has, or 413 when the request announces a
+    /// body longer than the route takes (a body sent in chunks is measured as the handler reads it).
     [[nodiscard]] Response operator()(Request& request) const;
 
 private:

@@ -1,6 +1,5 @@
 #include "platform/http/server.hpp"
 
-#include <memory>
 #include <stop_token>
 #include <system_error>
 #include <utility>
@@ -18,7 +17,7 @@ constexpr auto pause_after_failure = 100ms;
 }  // namespace
 
 Server::Server(Listener listener, Handler handler, Limits limits)
-    : listener_(std::move(listener)), handler_(std::move(handler)), limits_(limits) {
+    : listener_(std::move(listener)), handler_(std::move(handler)), seats_(std::move(limits)) {
     threads_.spawn("http listener", [this] { accept_clients(); });
 }
 
@@ -26,7 +25,7 @@ void Server::accept_clients() {
     const std::stop_callback on_stop(this_task::stop_token(), [this] { listener_.interrupt(); });
     while (!this_task::stop_requested()) {
         try {
-            if (auto socket = listener_.accept(limits_.idle_time)) admit(std::move(*socket));
+            if (auto socket = listener_.accept(seats_.limits().idle_time)) admit(std::move(*socket));
         } catch (const std::system_error& error) {
             logger.warn("server: could not take a connection", {{"error", error.what()}});
             SystemClock().sleep_for(pause_after_failure);
@@ -35,16 +34,14 @@ void Server::accept_clients() {
 }
 
 void Server::admit(Socket socket) {
-    if (connections_ >= limits_.connections) {
+    auto seat = seats_.take(socket.peer());
+    if (!seat) {
         turn_away(std::move(socket));
         return;
     }
     // The seat is given back however the connection ends, and even if it never gets a thread.
-    const auto leave = [](std::atomic<std::size_t>* count) { --*count; };
-    std::unique_ptr<std::atomic<std::size_t>, decltype(leave)> seat(&connections_);
-    ++*seat;
-    threads_.spawn("http connection", [this, socket = std::move(socket), seat = std::move(seat)]() mutable {
-        serve_connection(std::move(socket), handler_, limits_);
+    threads_.spawn("http connection", [this, socket = std::move(socket), seat = std::move(*seat)]() mutable {
+        serve_connection(std::move(socket), seat, handler_, seats_.limits());
     });
 }
 

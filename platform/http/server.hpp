@@ -1,10 +1,9 @@
 #pragma once
 
-#include <atomic>
-#include <cstddef>
-
 #include "platform/http/connection.hpp"
+#include "platform/http/limits.hpp"
 #include "platform/http/router.hpp"
+#include "platform/http/seats.hpp"
 #include "platform/http/socket.hpp"
 #include "platform/tasks.hpp"
 
@@ -26,8 +25,7 @@ private:
 
     Listener listener_;
     Handler handler_;
-    Limits limits_;
-    std::atomic<std::size_t> connections_ = 0;
+    Seats seats_;
     // Last, so that the threads end before what they use does.
     Tasks threads_;
 };

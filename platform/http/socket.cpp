@@ -1,5 +1,6 @@
 #include "platform/http/socket.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
@@ -115,8 +116,9 @@ void Socket::interrupt() const {
 bool Socket::wait_for(short event, SteadyTime deadline) const {
     pollfd watched{.fd = descriptor_.get(), .events = event};
     while (true) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left <= 0ms) return false;
+        // Past the deadline, what is here already is still taken.
+        const auto left =
+            std::max(0ms, std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
         const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
         if (ready >= 0 || errno != EINTR) return ready > 0;
     }

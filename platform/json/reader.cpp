@@ -51,13 +51,13 @@ std::string_view kind_name(Kind kind) {
 }
 
 /// What an error message adds to the kind of a value that it did not expect.
-std::string quotation(const Token& token) {
+std::string quotation(Kind kind, std::string_view text) {
     Writer writer;
-    switch (token.kind) {
+    switch (kind) {
         case Kind::boolean:
-        case Kind::integer: return fmt::format(" `{}`", token.text());
-        case Kind::real: writer.real(to_double(token.text()).value_or(0)); return fmt::format(" `{}`", writer.take());
-        case Kind::string: writer.string(token.text()); return " " + writer.take();
+        case Kind::integer: return fmt::format(" `{}`", text);
+        case Kind::real: writer.real(to_double(text).value_or(0)); return fmt::format(" `{}`", writer.take());
+        case Kind::string: writer.string(text); return " " + writer.take();
         default: return {};
     }
 }
@@ -74,14 +74,12 @@ std::size_t find_key(std::span<const Key> keys, std::string_view name, std::size
 }
 
 Tokens object_tokens(std::span<const std::pair<std::string, std::string>> members) {
-    Tokens tokens;
-    const auto add = [&](Kind kind, std::string_view text = {}) {
-        tokens.list.emplace_back(text.data(), static_cast<std::uint32_t>(text.size()), kind);
-    };
+    Tokens tokens{.members = members};
+    const auto add = [&](Kind kind, std::size_t offset = 0) { tokens.list.emplace_back(kind, offset, 0); };
     add(Kind::object_begin);
-    for (const auto& [name, value] : members) {
-        add(Kind::key, name);
-        add(Kind::string, value);
+    for (std::size_t index = 0; index < members.size(); ++index) {
+        add(Kind::key, 2 * index);
+        add(Kind::string, 2 * index + 1);
     }
     add(Kind::object_end);
     add(Kind::end);
@@ -105,20 +103,21 @@ bool Reader::take_null() {
 
 bool Reader::boolean(bool& target) {
     if (next_->kind != Kind::boolean) return fail_type("a boolean");
-    target = next_++->text() == "true";
+    target = peek_text() == "true";
+    ++next_;
     return true;
 }
 
 bool Reader::string(std::string& target) {
     if (next_->kind != Kind::string) return fail_type("a string");
-    target.assign(next_->data, next_->size);
+    target.assign(peek_text());
     ++next_;
     return true;
 }
 
 bool Reader::real(double& target) {
     if (next_->kind != Kind::real && next_->kind != Kind::integer) return fail_type("f64");
-    const auto value = to_double(next_->text());
+    const auto value = to_double(peek_text());
     if (!value) return fail_syntax("number out of range");
     target = *value;
     ++next_;
@@ -128,13 +127,13 @@ bool Reader::real(double& target) {
 bool Reader::integer(std::int64_t& target, int bits) {
     const std::int64_t largest = std::numeric_limits<std::int64_t>::max() >> (64 - bits);
     const bool fits =
-        next_->kind == Kind::integer && convert(next_->text(), target) && target <= largest && target >= -largest - 1;
+        next_->kind == Kind::integer && convert(peek_text(), target) && target <= largest && target >= -largest - 1;
     return fits ? take(Kind::integer) : fail_integer('i', bits);
 }
 
 bool Reader::integer(std::uint64_t& target, int bits) {
     const std::uint64_t largest = std::numeric_limits<std::uint64_t>::max() >> (64 - bits);
-    const bool fits = next_->kind == Kind::integer && convert(next_->text(), target) && target <= largest;
+    const bool fits = next_->kind == Kind::integer && convert(peek_text(), target) && target <= largest;
     return fits ? take(Kind::integer) : fail_integer('u', bits);
 }
 
@@ -169,7 +168,8 @@ bool Reader::tuple(void* target, std::span<const Function> elements) {
 bool Reader::map(void* target, EntryFunction entry) {
     if (!take(Kind::object_begin)) return fail_type("a map");
     while (next_->kind == Kind::key) {
-        const std::string_view key = next_++->text();
+        const std::string_view key = peek_text();
+        ++next_;
         if (!entry(*this, key, target)) return fail_inside(key);
     }
     return take(Kind::object_end) || fail_syntax("key must be a string");
@@ -225,10 +225,10 @@ bool Reader::skip_value() {
 }
 
 bool Reader::one_of(std::size_t& index, std::span<const std::string_view> names) {
-    index = std::ranges::find(names, next_->text()) - names.begin();
+    index = std::ranges::find(names, peek_text()) - names.begin();
     if (index == names.size()) {
         const std::string expected = enumerate(names);
-        return fail(Error::Kind::data, fmt::format("unknown variant `{}`, expected {}", next_->text(), expected),
+        return fail(Error::Kind::data, fmt::format("unknown variant `{}`, expected {}", peek_text(), expected),
                     "unknown variant, expected " + expected);
     }
     ++next_;
@@ -239,7 +239,7 @@ bool Reader::members_by_name(void* target, const Record& record) {
     const std::span<const Key> keys = record.shape->keys;
     std::bitset<max_members> seen;
     for (std::size_t index = 0; next_->kind == Kind::key; ++index) {
-        index = find_key(keys, next_->text(), index);
+        index = find_key(keys, peek_text(), index);
         if (index == keys.size()) {
             ++next_;
             if (!skip_value()) return false;
@@ -277,7 +277,7 @@ bool Reader::close_array() {
 bool Reader::find_tag(std::size_t& index, std::string_view tag, std::span<const std::string_view> case_names) {
     bool found = false;
     while (next_->kind == Kind::key) {
-        const bool is_tag = next_->text() == tag;
+        const bool is_tag = peek_text() == tag;
         if (is_tag && std::exchange(found, true)) return fail_data(fmt::format("duplicate field `{}`", tag));
         ++next_;
         if (is_tag && next_->kind != Kind::string) return fail_type("variant identifier");
@@ -312,16 +312,17 @@ bool Reader::fail_syntax(std::string_view message) {
 }
 
 bool Reader::fail_type(std::string_view expected) {
-    if (next_->kind == Kind::real && !to_double(next_->text())) return fail_syntax("number out of range");
+    if (next_->kind == Kind::real && !to_double(peek_text())) return fail_syntax("number out of range");
     const std::string_view found = kind_name(next_->kind);
-    return fail(Error::Kind::data, fmt::format("invalid type: {}{}, expected {}", found, quotation(*next_), expected),
+    return fail(Error::Kind::data,
+                fmt::format("invalid type: {}{}, expected {}", found, quotation(next_->kind, peek_text()), expected),
                 fmt::format("invalid type: {}, expected {}", found, expected));
 }
 
 bool Reader::fail_integer(char signedness, int bits) {
     const std::string expected = fmt::format("{}{}", signedness, bits);
     if (next_->kind != Kind::integer) return fail_type(expected);
-    return fail(Error::Kind::data, fmt::format("invalid value: integer `{}`, expected {}", next_->text(), expected),
+    return fail(Error::Kind::data, fmt::format("invalid value: integer `{}`, expected {}", peek_text(), expected),
                 "invalid value: integer, expected " + expected);
 }
 

@@ -40,6 +40,7 @@ public:
     [[nodiscard]] bool whole(void* target, Function value);
 
     [[nodiscard]] const Token& peek() const { return *next_; }
+    [[nodiscard]] std::string_view peek_text() const { return tokens_.text_of(*next_); }
 
     /// Passes the next value if it is null, and says whether it was.
     [[nodiscard]] bool take_null();

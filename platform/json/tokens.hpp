@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kova::json {
@@ -23,22 +27,35 @@ struct Token {
         fault,  ///< The text stops being JSON here.
     };
 
-    // Not a string_view, which would make each token half as large again.
-    const char* data;
-    std::uint32_t size;
-    Kind kind;
+    /// `offset` and `size` must fit.
+    Token(Kind kind, std::size_t offset, std::size_t size)
+        : offset(static_cast<std::uint32_t>(offset)), size(static_cast<std::uint32_t>(size)), kind(kind) {}
+
+    /// Where the token's text begins; `Tokens::text_of` knows in what.
+    std::uint32_t offset;
+    std::uint32_t size : 28;
+    Kind kind : 4;
+};
+static_assert(sizeof(Token) == 8);
+
+/// The tokens of a text, the last of which is `end` or `fault`. Eight bytes a token keep a large document's list a
+/// few times the size of its text at most, since even `[[],[]]` spends a byte and a half on each token.
+struct Tokens {
+    static constexpr std::size_t max_token_size = (std::size_t{1} << 28) - 1;
+
+    std::vector<Token> list;
+    /// What the offsets point into: `text`, then `unescaped` after it; or, when there are `members`, their names
+    /// and values in turn.
+    std::string_view text;
+    std::unique_ptr<char[]> unescaped;
+    std::span<const std::pair<std::string, std::string>> members;
 
     /// A string or key without its quotes and escapes; anything else as it is spelt.
-    [[nodiscard]] std::string_view text() const { return {data, size}; }
+    [[nodiscard]] std::string_view text_of(const Token& token) const;
 };
 
-/// The tokens of a text, the last of which is `end` or `fault`. They point into that text and into `unescaped`.
-struct Tokens {
-    std::vector<Token> list;
-    std::unique_ptr<char[]> unescaped;
-};
-
-/// Cuts a text into tokens for as long as it is UTF-8 and JSON, nested no deeper than 127 levels.
+/// Cuts a text into tokens for as long as it is UTF-8 and JSON, nested no deeper than 127 levels, with no token
+/// longer than `Tokens::max_token_size` and the text shorter than 2 GiB.
 [[nodiscard]] Tokens tokenize(std::string_view text);
 
 }  // namespace kova::json

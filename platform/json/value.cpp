@@ -110,8 +110,8 @@ bool Codec<Value>::read(Reader& reader, Value& value) {
     switch (next.kind) {
         case Token::Kind::boolean: return read_as<bool>(reader, value);
         case Token::Kind::integer:
-            return next.text().starts_with('-') ? read_as<std::int64_t>(reader, value)
-                                                : read_as<std::uint64_t>(reader, value);
+            return reader.peek_text().starts_with('-') ? read_as<std::int64_t>(reader, value)
+                                                       : read_as<std::uint64_t>(reader, value);
         case Token::Kind::real: return read_as<double>(reader, value);
         case Token::Kind::array_begin: return read_as<Array>(reader, value);
         case Token::Kind::object_begin: return read_as<Object>(reader, value);

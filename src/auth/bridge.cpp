@@ -9,6 +9,7 @@
 #include "auth/sso_forms.hpp"
 #include "cache/keys.hpp"
 #include "core/portal/lost_session.hpp"
+#include "platform/crypto.hpp"
 #include "platform/log.hpp"
 #include "state/app_state.hpp"
 
@@ -85,7 +86,10 @@ std::shared_ptr<const UserSession> await_revival(const AppState& app, const Sign
         // In this order, a revival that ends between the two looks is not missed.
         const bool under_way = app.cache.exists(key);
         auto stored = load_session(app, user.session_id);
-        if (stored && !stored->asp_token.empty() && stored->asp_token != user.session->asp_token) return stored;
+        if (stored && !stored->asp_token.empty() &&
+            !crypto::secrets_equal(stored->asp_token, user.session->asp_token)) {
+            return stored;
+        }
 
         if (!under_way || app.clock.elapsed_since(start) >= longest_wait_for_revival) return nullptr;
         if (!app.clock.sleep_for(revival_poll_interval)) return nullptr;

@@ -40,13 +40,13 @@ Response admin_page(const AppState& app, Request& request) {
 }
 
 Response admin_seed_catalog(const AppState& app, Request& request) {
-    auto entries = read_json<std::vector<UeListEntry>>(request);
-    if (!entries) return entries.error();
     if (!has_bearer_token(request, app.config.signal_outbox_token)) {
         const auto user = session_from_request(app, request);
         if (!user) return Status::unauthorized;
         if (!app.config.is_admin(user->session->user_id)) return Status::forbidden;
     }
+    auto entries = read_json<std::vector<UeListEntry>>(request);
+    if (!entries) return entries.error();
     const std::size_t count = entries->size();
     if (count == 0 || count > max_seed_entries) return text_answer(Status::bad_request, "catalogue vide ou trop gros");
 

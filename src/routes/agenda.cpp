@@ -90,10 +90,10 @@ Response event_roster(const AppState& app, Request& request) {
 }
 
 Response events_batch(const AppState& app, Request& request) {
-    const auto elements = read_json<json::Array>(request);
-    if (!elements) return elements.error();
     auto user = session_from_request(app, request);
     if (!user) return Status::unauthorized;
+    const auto elements = read_json<json::Array>(request);
+    if (!elements) return elements.error();
     if (elements->size() > max_batch_size) return text_answer(Status::payload_too_large, "Batch too large (max 100)");
     const auto batch = agenda::load_detail_batch(app, *user, batch_request_items(*elements));
     return batch ? json_answer(*batch) : portal_failure(app, *user, batch.error());

@@ -15,11 +15,11 @@ Response asso_events(const AppState& app, Request& request) {
 }
 
 Response admin_save_asso(const AppState& app, Request& request) {
-    const auto body = read_json<AssoUpsertBody>(request);
-    if (!body) return body.error();
     const auto user = session_from_request(app, request);
     if (!user) return Status::unauthorized;
     if (!app.config.is_admin(user->session->user_id)) return Status::forbidden;
+    const auto body = read_json<AssoUpsertBody>(request);
+    if (!body) return body.error();
 
     const auto saved = assos::save_asso(app.cache, *body, user->session->user_id, app.clock.unix_seconds());
     return saved ? json_answer(*saved) : text_answer(Status::bad_request, saved.error());

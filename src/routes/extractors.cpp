@@ -1,6 +1,9 @@
 #include "routes/extractors.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <ranges>
+#include <vector>
 
 #include <fmt/core.h>
 
@@ -19,9 +22,19 @@ bool is_trusted_proxy(const Config& config, std::string_view peer) {
                                           [&](const IpNetwork& network) { return network.contains(*address); });
 }
 
-std::optional<std::string_view> forwarded_address(const http::Headers& headers) {
-    if (const auto chain = headers.get("x-forwarded-for")) return text::before(*chain, ",");
-    return headers.get("x-real-ip");
+/// The nearest address in the chain that is not one of our proxies. A proxy appends the address that it took the
+/// request from, so only the entries to the right of the nearest stranger can be believed; what lies further left
+/// is whatever the client chose to write.
+std::optional<std::string_view> forwarding_client(const Config& config, const http::Headers& headers) {
+    std::vector<std::string_view> chain;
+    for (const std::string_view value : headers.get_all("x-forwarded-for")) {
+        std::ranges::copy(text::split(value, ","), std::back_inserter(chain));
+    }
+    if (chain.empty()) return headers.get("x-real-ip");
+    const auto stranger = std::ranges::find_if(chain | std::views::reverse, [&config](std::string_view entry) {
+        return !is_trusted_proxy(config, text::trim(entry));
+    });
+    return stranger != chain.rend() ? *stranger : chain.front();
 }
 
 Extracted<std::string> body_of_type(Request& request, std::string_view media_type, std::string_view refusal) {
@@ -60,13 +73,14 @@ std::string ensure_csrf_token(const AppState& app, const SignedInUser& user) {
 std::string client_ip(const AppState& app, const Request& request) {
     if (request.peer.empty()) return "unknown";
     const auto forwarded =
-        is_trusted_proxy(app.config, request.peer) ? forwarded_address(request.headers) : std::nullopt;
+        is_trusted_proxy(app.config, request.peer) ? forwarding_client(app.config, request.headers) : std::nullopt;
     return std::string(text::trim(forwarded.value_or(request.peer)).substr(0, max_client_ip_length));
 }
 
 bool has_bearer_token(const Request& request, std::string_view token) {
-    const auto presented = text::strip_prefix(request.headers.get("authorization").value_or(""), "Bearer ");
-    return presented && !token.empty() && crypto::secrets_equal(*presented, token);
+    // As sent: a blank after the token makes it another token.
+    const std::string_view presented = request.headers.get_as_sent("authorization").value_or("");
+    return !token.empty() && crypto::secrets_equal(presented, fmt::format("Bearer {}", token));
 }
 
 std::optional<std::string_view> phone_cookie(const Request& request) {

@@ -21,10 +21,11 @@ using http::Request;
 [[nodiscard]] std::optional<SignedInUser> session_from_request(const AppState& app, const Request& request);
 /// The token that the user's pages send back with their writes, made on first use.
 [[nodiscard]] std::string ensure_csrf_token(const AppState& app, const SignedInUser& user);
-/// Who is asking, for rate limits: at most 64 characters. Forwarding headers count only from a trusted proxy.
+/// Who is asking, for rate limits: at most 64 characters. Forwarding headers count only from a trusted proxy, and of
+/// `X-Forwarded-For` only the nearest entry that is not a trusted proxy, so that a client cannot choose its address.
 [[nodiscard]] std::string client_ip(const AppState& app, const Request& request);
-/// Whether the Authorization header is exactly "Bearer " and `token`, compared in constant time. Nothing matches an
-/// empty `token`.
+/// Whether the Authorization header is exactly "Bearer " and `token`, as sent, with no blank after it; compared in
+/// constant time. Nothing matches an empty `token`.
 [[nodiscard]] bool has_bearer_token(const Request& request, std::string_view token);
 /// The phone's portal cookies from `X-Veld-Cookie`: empty unless present, non-empty and a header's printable text.
 [[nodiscard]] std::optional<std::string_view> phone_cookie(const Request& request);

@@ -15,10 +15,10 @@ Response get_ical_feed(const AppState& app, Request& request) {
 }
 
 Response set_ical_feed(const AppState& app, Request& request) {
-    const auto body = read_json<FeedBody>(request);
-    if (!body) return body.error();
     const auto user = session_from_request(app, request);
     if (!user) return Status::unauthorized;
+    const auto body = read_json<FeedBody>(request);
+    if (!body) return body.error();
     const auto events = feeds::set_feed(app, *user, body->url);
     if (!events) return json_answer(json::Object{{"ok", false}, {"error", events.error()}}, Status::bad_request);
     return json_answer(json::Object{{"ok", true}, {"events", *events}});

@@ -50,11 +50,11 @@ Response rooms_map(const AppState& app, Request& request) {
 }
 
 Response admin_room_map(const AppState& app, Request& request) {
-    const auto body = read_json<RoomMapBody>(request);
-    if (!body) return body.error();
     const auto user = session_from_request(app, request);
     if (!user) return Status::unauthorized;
     if (!app.config.is_admin(user->session->user_id)) return Status::forbidden;
+    const auto body = read_json<RoomMapBody>(request);
+    if (!body) return body.error();
     const auto placed = rooms::place_room(app, *body);
     if (!placed && placed.error() == rooms::PlacementRefusal::bad_room)
         return text_answer(Status::bad_request, bad_room);

@@ -28,6 +28,8 @@ namespace {
 
 // A capture holds at most 8,000 points.
 constexpr std::size_t signature_body_limit = std::size_t{1} << 20;
+// A hundred pairs of an event number and a date, with room to spare for long numbers and members that are ignored.
+constexpr std::size_t events_batch_body_limit = std::size_t{64} << 10;
 
 }  // namespace
 
@@ -53,7 +55,7 @@ std::vector<Route> route_table() {
         {"GET", "/api/planning/events", planning_events},
         {"GET", "/api/event/detail", event_detail},
         {"GET", "/api/event/roster", event_roster},
-        {"POST", "/api/events/batch", events_batch},
+        {"POST", "/api/events/batch", events_batch, events_batch_body_limit},
         {"GET", "/api/scan/status", scan_status},
 
         // Calendar feeds

@@ -25,6 +25,11 @@ http::Handler open_site(const AppState& app, std::filesystem::path static_folder
     return build_router(app, std::move(static_folder));
 }
 
+http::Limits connection_limits(const Config& config) {
+    // A proxy speaks for many students, whose connections it takes over one address.
+    return {.proxies = config.trusted_proxies};
+}
+
 Started start(std::expected<http::Listener, std::string> listener, AppOptions options,
               std::filesystem::path static_folder) {
     if (!listener) return std::unexpected(listener.error());
@@ -34,7 +39,8 @@ Started start(std::expected<http::Listener, std::string> listener, AppOptions op
 }  // namespace
 
 RunningServer::RunningServer(http::Listener listener, AppOptions options, std::filesystem::path static_folder)
-    : app_(clock_, std::move(options)), server_(std::move(listener), open_site(app_, std::move(static_folder))) {}
+    : app_(clock_, std::move(options)),
+      server_(std::move(listener), open_site(app_, std::move(static_folder)), connection_limits(app_.config)) {}
 
 Started start_local_server(AppOptions options, std::filesystem::path static_folder, std::uint16_t preferred_port) {
     options.mode = Mode::local;

@@ -46,6 +46,30 @@ test('a host that cannot have its address says so and ends', async () => {
   await assert.rejects(startHost({ shared: true, env: taken }), /cannot listen: Address already in use/);
 });
 
+/** The most memory that the host has held at once since it started, in MiB. */
+const peakMemory = ({ pid }) =>
+  Number(/^VmHWM:\s*(\d+) kB$/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024;
+
+test('a large body costs the server little before it knows the sender', async (t) => {
+  const { host: shared } = await useKova({ school, shared: true }, t);
+  const zeros = (mebibytes) => `[${'0,'.repeat(mebibytes << 19)}0]`;
+  const post = (from, path, body) =>
+    from.post(path, { body, headers: { 'content-type': 'application/json' } }).then(({ status }) => status);
+  const before = peakMemory(shared);
+
+  assert.equal(await post(shared.student(), '/api/events/batch', zeros(32)), 413);
+  // Read and parsed, since the token that says who sent it lies inside it.
+  assert.equal(await post(shared.student(), '/api/sync/ingest', zeros(16)), 400);
+  const growth = peakMemory(shared) - before;
+  // The body and its tokens, which take four times its size, with room for what the sanitizers add.
+  assert.ok(growth < 16 * 7, `the host grew by ${growth.toFixed(0)} MiB`);
+
+  const student = await shared.signIn('demo2');
+  assert.equal(await post(student, '/api/events/batch', zeros(1)), 413);
+  assert.equal(await post(student, '/api/signature', zeros(2)), 413);
+  assert.equal(await post(student, '/api/events/batch', JSON.stringify(Array(100).fill({ id: 'x', date: '1' }))), 200);
+});
+
 test('static files are cacheable, whether found or not', async () => {
   const cases = [
     ['GET', '/static/style.css?v=1', 200, styleSheet.toString()],

@@ -143,6 +143,9 @@ test('the outbox opens to its exact token, and does not exist without one', asyn
     outcome(await from.student().post('/api/internal/signal-outbox', { headers: { authorization } }));
   assert.deepEqual(await collect(host, 'Bearer outbox-token'), [200, '{"messages":[]}']);
   assert.deepEqual(await collect(host, 'bearer outbox-token'), [401, '']);
+  for (const padded of ['Bearer outbox-token ', 'Bearer outbox-token\t']) {
+    assert.deepEqual(await collect(host, padded), [401, ''], JSON.stringify(padded));
+  }
 
   const { host: unconfigured } = await useKova({ school, shared: true }, t);
   assert.deepEqual(await collect(unconfigured, 'Bearer '), [404, '']);

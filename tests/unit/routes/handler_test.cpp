@@ -7,6 +7,11 @@
 
 #include "auth/session_store.hpp"
 #include "records/requests.hpp"
+#include "routes/admin.hpp"
+#include "routes/agenda.hpp"
+#include "routes/assos.hpp"
+#include "routes/feeds.hpp"
+#include "routes/rooms.hpp"
 #include "support/test_app.hpp"
 
 namespace kova::routes {
@@ -74,6 +79,13 @@ TEST(Extractors, BelieveForwardingHeadersFromTrustedProxiesOnly) {
         {"127.0.0.1", {real_ip, {"x-forwarded-for", ",10.0.0.2"}}, ""},
         {"127.0.0.1", {real_ip, {"x-forwarded-for", "\xE9"}}, "198.51.100.7"},
         {"127.0.0.1", {{"x-forwarded-for", std::string(100, 'a')}}, std::string(64, 'a')},
+        // What a client writes itself lies left of what the proxies append, and is never believed.
+        {"127.0.0.1", {{"x-forwarded-for", "203.0.113.66, 198.51.100.20 ,10.0.0.2"}}, "198.51.100.20"},
+        {"127.0.0.1",
+         {{"x-forwarded-for", "203.0.113.66"}, {"x-forwarded-for", "198.51.100.20, ::1"}},
+         "198.51.100.20"},
+        {"127.0.0.1", {{"x-forwarded-for", "10.0.0.3, 10.0.0.2"}}, "10.0.0.3"},
+        {"127.0.0.1", {{"x-forwarded-for", "203.0.113.66, not an address, 10.0.0.2"}}, "not an address"},
     };
     for (const auto& [peer, headers, expected] : cases) {
         EXPECT_EQ(client_ip(test.app, {.headers = headers, .peer = peer}), expected) << peer;
@@ -87,6 +99,8 @@ TEST(Extractors, MatchABearerTokenExactly) {
         {"Bearer secre", "secret", false},
         {"secret", "secret", false},
         {"Bearer ", "", false},
+        {"Bearer secret ", "secret", false},
+        {"Bearer secret\t", "secret", false},
     };
     for (const auto& [header, token, matches] : cases) {
         EXPECT_EQ(has_bearer_token({.headers = {{"authorization", header}}}, token), matches) << header;
@@ -109,6 +123,28 @@ TEST(Extractors, TwoFirstPagesGetOneCsrfTokenAndLoseNoOtherChange) {
     delete_session(test.app, "abc");
     EXPECT_EQ(ensure_csrf_token(test.app, stale).size(), 22);
     EXPECT_FALSE(load_session(test.app, "abc"));
+}
+
+TEST(Handlers, KnowWhoAsksBeforeTheyReadABody) {
+    const TestApp test;
+    create_session(test.app, "student", {.user_id = "42"});
+    using Handler = Response (*)(const AppState&, Request&);
+    const std::tuple<const char*, Handler, Status> cases[] = {
+        {"", events_batch, Status::unauthorized},
+        {"", set_ical_feed, Status::unauthorized},
+        {"", admin_save_asso, Status::unauthorized},
+        {"", admin_room_map, Status::unauthorized},
+        {"", admin_seed_catalog, Status::unauthorized},
+        {"kova_session=student", admin_save_asso, Status::forbidden},
+        {"kova_session=student", admin_room_map, Status::forbidden},
+        {"kova_session=student", admin_seed_catalog, Status::forbidden},
+    };
+    for (const auto& [cookie, handler, refusal] : cases) {
+        Request request = post("application/json", "[0,0,0]");
+        request.headers.add("cookie", cookie);
+        EXPECT_EQ(handler(test.app, request).status, refusal);
+        EXPECT_TRUE(request.body_source) << "the body must stay unread";
+    }
 }
 
 TEST(Answers, AFileNameCannotBreakOutOfItsHeader) {

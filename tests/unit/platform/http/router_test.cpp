@@ -56,6 +56,25 @@ TEST(HttpRouter, MatchesTheRawPathAndPrefersLiterals) {
     }
 }
 
+TEST(HttpRouter, RefusesAnAnnouncedBodyAboveTheLimitBeforeTheHandlerRuns) {
+    Router router;
+    router.add(any_method, "/small", named("small"), 10);
+    const std::tuple<const char*, const char*, std::string_view> cases[] = {
+        {"POST", "10", "small"},
+        {"POST", "11", "413"},
+        {"DELETE", "99999999999", "413"},
+        // What a GET is sent is passed over, so its size does not matter.
+        {"GET", "11", "small"},
+    };
+    for (const auto& [method, length, expected] : cases) {
+        Request request{.method = method, .path = "/small", .headers = {{"content-length", length}}};
+        const Response response = router(request);
+        EXPECT_EQ(response.status == Status::ok ? response.body : std::to_string(std::to_underlying(response.status)),
+                  expected)
+            << method << " " << length;
+    }
+}
+
 TEST(HttpRouter, RefusesMalformedAndConflictingRoutes) {
     Router router;
     router.add("GET", "/a/{id}", named("a"));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <arpa/inet.h>
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 #include <sys/socket.h>
 
@@ -119,6 +120,9 @@ TEST_F(HttpServer, RefusesWhatIsNotSoundHttpAndGoesOn) {
         {"GET nowhere HTTP/1.1\r\n\r\n", "400"},
         {"GET /\xC3\x28 HTTP/1.1\r\n\r\n", "400"},
         {"GET / HTTP/1.1\r\nNo colon\r\n\r\n", "400"},
+        {"GET / HTTP/1.1\r\nA: b\r\n folded\r\n\r\n", "400"},
+        {"GET / HTTP/1.1\r\nA:\r\n\tfolded\r\n\r\n", "400"},
+        {"GET / HTTP/1.1\r\nA: b\r\n \r\n\r\n", "400"},
         {"GET / HTTP/1.1\r\nCut: short", "400"},
         {"GET /" + std::string(100'000, 'a') + " HTTP/1.1\r\n\r\n", "431"},
         {"GET / HTTP/1.1\r\nA: " + std::string(100'000, 'b') + "\r\n\r\n", "431"},
@@ -138,6 +142,19 @@ TEST_F(HttpServer, RefusesWhatIsNotSoundHttpAndGoesOn) {
         EXPECT_EQ(ask(request).substr(0, 12), "HTTP/1.1 " + std::string(status)) << request.substr(0, 80);
     }
     EXPECT_THAT(ask(get_root), StartsWith("HTTP/1.1 200"));
+}
+
+TEST_F(HttpServer, KeepsTheBlanksAfterAValueForWhoeverWantsItAsSent) {
+    router.add("GET", "/authorization", [](Request& request) {
+        return plain(fmt::format("[{}][{}]", request.headers.get("authorization").value_or("-"),
+                                 request.headers.get_as_sent("authorization").value_or("-")));
+    });
+    start();
+    EXPECT_THAT(ask("GET /authorization HTTP/1.1\r\nAuthorization: \t Bearer x \t\r\n\r\n"),
+                EndsWith("[Bearer x][Bearer x \t]"));
+    EXPECT_THAT(ask("GET /authorization HTTP/1.1\r\nAuthorization:Bearer x\r\n\r\n"), EndsWith("[Bearer x][Bearer x]"));
+    EXPECT_THAT(ask("GET /authorization HTTP/1.1\r\nAuthorization: \r\n\r\n"), EndsWith("[][]"));
+    EXPECT_THAT(ask("GET /authorization HTTP/1.1\r\nAuthorization:\r\n\r\n"), EndsWith("[][]"));
 }
 
 TEST_F(HttpServer, NeverReadsTheRestOfARefusedBodyAsARequest) {
@@ -248,6 +265,46 @@ TEST_F(HttpServer, TurnsAwayClientsBeyondItsLimitUntilOneLeaves) {
     first.last_words("");
     const SteadyTime deadline = std::chrono::steady_clock::now() + 30s;
     while (!ask(get_root).starts_with("HTTP/1.1 200")) ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+}
+
+TEST_F(HttpServer, LetsOneClientTakeNoMoreThanItsShareExceptAProxy) {
+    const auto hold = [this](std::list<RawClient>& held) {
+        EXPECT_THAT(held.emplace_back(client()).say(get_root).hear("127.0.0.1"), StartsWith("HTTP/1.1 200"));
+    };
+    start({.connections_per_client = 2});
+    std::list<RawClient> held;
+    for (int index = 0; index < 2; ++index) hold(held);
+    EXPECT_THAT(client().hear(), StartsWith("HTTP/1.1 503"));
+    held.front().last_words("");
+    held.pop_front();
+    const SteadyTime deadline = std::chrono::steady_clock::now() + 30s;
+    while (!ask(get_root).starts_with("HTTP/1.1 200")) ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+
+    held.clear();
+    start({.connections_per_client = 2, .proxies = {IpNetwork::parse("127.0.0.0/8").value()}});
+    for (int index = 0; index < 3; ++index) hold(held);
+}
+
+TEST_F(HttpServer, ClosesIdleConnectionsSoonerWhenPlacesRunShort) {
+    std::latch release(1);
+    std::latch arrived(1);
+    router.add("GET", "/block", [&](Request&) {
+        arrived.count_down();
+        release.wait();
+        return plain("done");
+    });
+    // Three of the four places taken make the server crowded; the usual idle time would outlast the test.
+    start({.connections = 4, .crowded_idle_time = 0ms});
+    RawClient idle = client();
+    idle.say(get_root).hear("127.0.0.1");
+    RawClient busy = client();
+    busy.say("GET /block HTTP/1.1\r\n\r\n");
+    arrived.wait();
+
+    const RawClient newcomer = client();
+    EXPECT_EQ(idle.hear(), "");
+    release.count_down();
+    EXPECT_THAT(busy.hear("done"), StartsWith("HTTP/1.1 200"));
 }
 
 TEST(HttpListener, TakesThePreferredPortOnlyWhenItIsFree) {
