@@ -82,7 +82,7 @@ std::unexpected<StoreFailure> failure_of(const redis::Result& reply) {
     return std::unexpected(StoreFailure{reply.error()});
 }
 
-std::int64_t integer_or_zero(const redis::Result& reply) {
+std::int64_t integer_of(const redis::Result& reply) {
     return reply ? reply->integer : 0;
 }
 
@@ -128,12 +128,12 @@ public:
         return reply->integer > 0;
     }
 
-    bool exists(std::string_view key) override { return integer_or_zero(call({"EXISTS", key})) > 0; }
+    bool exists(std::string_view key) override { return integer_of(call({"EXISTS", key})) > 0; }
 
     void expire(std::string_view key, Lifetime lifetime) override { call({"EXPIRE", key, digits(lifetime)}); }
 
     bool expire_if_equal(std::string_view key, std::string_view text, Lifetime lifetime) override {
-        return integer_or_zero(run(expire_own_value, key, {text, digits(lifetime)})) > 0;
+        return integer_of(run(expire_own_value, key, {text, digits(lifetime)})) > 0;
     }
 
     StoreResult<std::int64_t> incr_with_ttl(std::string_view key, Lifetime window) override {
@@ -143,7 +143,7 @@ public:
     }
 
     std::int64_t incr_by(std::string_view key, std::int64_t amount) override {
-        return integer_or_zero(call({"INCRBY", key, std::to_string(amount)}));
+        return integer_of(call({"INCRBY", key, std::to_string(amount)}));
     }
 
     void sadd(std::string_view key, std::span<const std::string> members, std::optional<Lifetime> lifetime) override {
@@ -156,7 +156,7 @@ public:
     void srem(std::string_view key, std::string_view member) override { call({"SREM", key, member}); }
 
     bool sismember(std::string_view key, std::string_view member) override {
-        return integer_or_zero(call({"SISMEMBER", key, member})) > 0;
+        return integer_of(call({"SISMEMBER", key, member})) > 0;
     }
 
     std::vector<std::string> smembers(std::string_view key) override { return texts_of(call({"SMEMBERS", key})); }
@@ -185,7 +185,7 @@ public:
     void hdel(std::string_view key, std::string_view field) override { call({"HDEL", key, field}); }
 
     std::uint64_t hlen(std::string_view key) override {
-        return static_cast<std::uint64_t>(integer_or_zero(call({"HLEN", key})));
+        return static_cast<std::uint64_t>(integer_of(call({"HLEN", key})));
     }
 
     HashFields hgetall(std::string_view key) override {
