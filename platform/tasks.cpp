@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -55,10 +56,14 @@ StopScope::~StopScope() {
 
 class Tasks::Pool {
 public:
+    explicit Pool(std::chrono::milliseconds idle_lifetime) : idle_lifetime_(idle_lifetime) {}
+
     void spawn(Task task) {
-        const std::lock_guard lock(mutex_);
+        std::vector<std::jthread> ended;
+        const std::lock_guard lock(mutex_);  // released before the ended threads are joined
         if (stop_.stop_requested()) return;
-        if (unfinished_ == threads_.size()) threads_.emplace_back([this] { serve(); });
+        ended.swap(ended_);
+        if (unfinished_ == threads_.size()) start_thread();
         waiting_.push_back(std::move(task));
         ++unfinished_;
         work_arrived_.notify_one();
@@ -73,14 +78,23 @@ public:
         stop_.request_stop();
         std::vector<std::jthread> leaving;
         const std::lock_guard lock(mutex_);  // released before the threads are joined
-        leaving.swap(threads_);
+        leaving.swap(ended_);
+        for (auto& [id, thread] : threads_) leaving.push_back(std::move(thread));
+        threads_.clear();
     }
 
 private:
+    void start_thread() {
+        std::jthread thread([this] { serve(); });
+        const auto id = thread.get_id();
+        threads_.emplace(id, std::move(thread));
+    }
+
     void serve() {
         const this_task::StopScope scope(stop_.get_token());
         std::unique_lock lock(mutex_);
-        while (work_arrived_.wait(lock, stop_.get_token(), [this] { return !waiting_.empty(); })) {
+        const auto has_work = [this] { return !waiting_.empty(); };
+        while (work_arrived_.wait_for(lock, stop_.get_token(), idle_lifetime_, has_work)) {
             Task task = std::move(waiting_.front());
             waiting_.pop_front();
             lock.unlock();
@@ -88,18 +102,25 @@ private:
             lock.lock();
             if (--unfinished_ == 0) became_idle_.notify_all();
         }
+        // A thread cannot join itself: the next spawn or the stop does, once it has returned.
+        if (const auto own = threads_.find(std::this_thread::get_id()); own != threads_.end()) {
+            ended_.push_back(std::move(own->second));
+            threads_.erase(own);
+        }
     }
 
+    const std::chrono::milliseconds idle_lifetime_;
     std::mutex mutex_;
     std::condition_variable_any work_arrived_;
     std::condition_variable became_idle_;
     std::stop_source stop_;
     std::deque<Task> waiting_;
     std::size_t unfinished_ = 0;
-    std::vector<std::jthread> threads_;
+    std::map<std::thread::id, std::jthread> threads_;
+    std::vector<std::jthread> ended_;
 };
 
-Tasks::Tasks() : pool_(std::make_unique<Pool>()) {}
+Tasks::Tasks(std::chrono::milliseconds idle_lifetime) : pool_(std::make_unique<Pool>(idle_lifetime)) {}
 
 Tasks::~Tasks() {
     stop();

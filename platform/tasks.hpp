@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <iterator>
@@ -34,11 +35,11 @@ private:
 
 }  // namespace this_task
 
-/// Runs work that nobody waits for. A task may block: it starts at once, on an idle thread or a new one.
-/// Any thread may call.
+/// Runs work that nobody waits for. A task may block: it starts at once, on an idle thread or a new one. A thread that
+/// has had nothing to do for `idle_lifetime` ends, so a burst leaves no crowd of threads behind. Any thread may call.
 class Tasks {
 public:
-    Tasks();
+    explicit Tasks(std::chrono::milliseconds idle_lifetime = std::chrono::seconds(30));
     ~Tasks();
     Tasks(const Tasks&) = delete;
     Tasks& operator=(const Tasks&) = delete;

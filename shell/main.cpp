@@ -12,6 +12,7 @@
 #include "desktop.hpp"
 #include "identity.hpp"
 #include "modules/emargement/extraction.hpp"
+#include "server/start.hpp"
 #include "window.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -49,6 +50,7 @@ void enter_static_folder() {
 }  // namespace kova::shell
 
 int main(int argc, char** argv) {
+    kova::server::settle_allocator();
     // Before GTK, which the child has no use for and which would want a display.
     if (argc > 1 && argv[1] == kova::emargement::extract_sheet_argument) return kova::emargement::run_extract_sheet();
 

@@ -1,8 +1,11 @@
 #include "platform/http/transport.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -19,7 +22,14 @@
 namespace kova::http {
 namespace {
 
-constexpr long max_idle_connections = 64;
+// The connections kept for reuse: for each host as many as the requests that were in flight to it lately, within
+// bounds. libcurl keeps one cache for all hosts, and closes the oldest connection when a finished request finds it
+// full: a cache smaller than a burst would make nearly every request of the burst pay for a new TLS connection.
+constexpr std::size_t fewest_kept_connections = 64;
+constexpr std::size_t most_kept_connections_a_host = 256;
+constexpr std::size_t most_kept_connections = 1024;
+// "Lately" is this window and the one before it.
+constexpr auto load_window = std::chrono::seconds(60);
 constexpr std::size_t max_head_bytes = 256 << 10;
 constexpr int longest_poll_ms = 60'000;
 
@@ -27,7 +37,7 @@ constexpr int longest_poll_ms = 60'000;
 class Transfer {
 public:
     Transfer(const Url& url, const Outgoing& request, const Headers& headers)
-        : reply_{.url = url}, max_body_bytes_(request.max_body_bytes) {
+        : origin(url.origin()), reply_{.url = url}, max_body_bytes_(request.max_body_bytes) {
         if (!easy_) throw std::bad_alloc();
         set(CURLOPT_PRIVATE, this);
         set(CURLOPT_URL, url.text().c_str());
@@ -65,6 +75,7 @@ public:
         return failure_at(reply_.url, status ? broken_body : unreachable, curl_easy_strerror(code), status);
     }
 
+    const std::string origin;
     /// Guarded by the loop's mutex.
     std::optional<CURLcode> outcome;
     std::condition_variable_any ended;
@@ -130,9 +141,51 @@ CURLM* new_multi_handle() {
     static const CURLcode started = curl_global_init(CURL_GLOBAL_DEFAULT);
     CURLM* const multi = started == CURLE_OK ? curl_multi_init() : nullptr;
     if (multi == nullptr) throw std::runtime_error("Failed to build HTTP client");
-    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, max_idle_connections);
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, static_cast<long>(fewest_kept_connections));
     return multi;
 }
+
+/// How many requests are in flight to each host, and the most that were in flight lately. Only the loop's thread
+/// touches it.
+class HostLoads {
+public:
+    void started(const std::string& origin) {
+        Load& load = loads_[origin];
+        ++load.in_flight;
+        load.peak = std::max(load.peak, load.in_flight);
+    }
+
+    void ended(const std::string& origin) { --loads_[origin].in_flight; }
+
+    /// Forgets the window before the last, once a window is over.
+    void turn(std::chrono::steady_clock::time_point now) {
+        if (now < window_end_) return;
+        window_end_ = now + load_window;
+        for (auto entry = loads_.begin(); entry != loads_.end();) {
+            Load& load = entry->second;
+            load.earlier_peak = std::exchange(load.peak, load.in_flight);
+            entry = load.earlier_peak == 0 && load.in_flight == 0 ? loads_.erase(entry) : std::next(entry);
+        }
+    }
+
+    [[nodiscard]] std::size_t connections_to_keep() const {
+        std::size_t total = 0;
+        for (const auto& [origin, load] : loads_) {
+            total += std::min(std::max(load.peak, load.earlier_peak), most_kept_connections_a_host);
+        }
+        return std::clamp(total, fewest_kept_connections, most_kept_connections);
+    }
+
+private:
+    struct Load {
+        std::size_t in_flight = 0;
+        std::size_t peak = 0;
+        std::size_t earlier_peak = 0;
+    };
+
+    std::map<std::string, Load, std::less<>> loads_;
+    std::chrono::steady_clock::time_point window_end_;
+};
 
 }  // namespace
 
@@ -159,15 +212,27 @@ private:
             int running = 0;
             curl_multi_perform(multi_.get(), &running);
             hand_back_finished();
+            size_connection_cache();
             curl_multi_poll(multi_.get(), nullptr, 0, longest_poll_ms, nullptr);
         }
+    }
+
+    void size_connection_cache() {
+        loads_.turn(std::chrono::steady_clock::now());
+        const std::size_t size = loads_.connections_to_keep();
+        if (size == cache_size_) return;
+        curl_multi_setopt(multi_.get(), CURLMOPT_MAXCONNECTS, static_cast<long>(size));
+        cache_size_ = size;
     }
 
     void take_orders() {
         const std::lock_guard lock(mutex_);
         for (Transfer* transfer : std::exchange(arriving_, {})) {
+            loads_.started(transfer->origin);
             if (curl_multi_add_handle(multi_.get(), transfer->handle()) != CURLM_OK) end(*transfer, CURLE_FAILED_INIT);
         }
+        // The cache must be large enough before the first of these requests ends.
+        size_connection_cache();
         while (!abandoned_.empty()) end(*abandoned_.back(), CURLE_ABORTED_BY_CALLBACK);
     }
 
@@ -184,6 +249,7 @@ private:
     /// Needs the mutex, which keeps the caller from destroying the transfer while it is being told.
     void end(Transfer& transfer, CURLcode code) {
         curl_multi_remove_handle(multi_.get(), transfer.handle());
+        loads_.ended(transfer.origin);
         std::erase(abandoned_, &transfer);
         transfer.outcome = code;
         transfer.ended.notify_one();
@@ -193,6 +259,8 @@ private:
     std::mutex mutex_;
     std::vector<Transfer*> arriving_;
     std::vector<Transfer*> abandoned_;
+    HostLoads loads_;
+    std::size_t cache_size_ = fewest_kept_connections;
     std::jthread thread_{[this](const std::stop_token& stop) { serve(stop); }};
 };
 

@@ -40,6 +40,10 @@ std::shared_ptr<const UserSession> load_session(const AppState& app, std::string
     return app.cache.get_json<UserSession>(keys::session(id));
 }
 
+StoreResult<std::shared_ptr<const UserSession>> try_load_session(const AppState& app, std::string_view id) {
+    return app.cache.try_get_json<UserSession>(keys::session(id));
+}
+
 std::chrono::seconds create_session(const AppState& app, std::string_view id, const UserSession& session) {
     const auto lifetime = std::max(remaining_session_ttl(app, session), 1s);
     app.cache.set_json(keys::session(id), session, lifetime);

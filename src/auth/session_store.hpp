@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "cache/store.hpp"
 #include "platform/http/headers.hpp"
 #include "records/session.hpp"
 
@@ -17,8 +18,11 @@ namespace kova {
 
 struct AppState;
 
-/// Null when there is no such session.
+/// Null when there is no such session, or when the store fails.
 [[nodiscard]] std::shared_ptr<const UserSession> load_session(const AppState& app, std::string_view id);
+/// The same, telling a store that fails from a session that is not there.
+[[nodiscard]] StoreResult<std::shared_ptr<const UserSession>> try_load_session(const AppState& app,
+                                                                               std::string_view id);
 
 /// Stores a new session for its remaining lifetime, which is returned and is a second at least.
 std::chrono::seconds create_session(const AppState& app, std::string_view id, const UserSession& session);

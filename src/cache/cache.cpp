@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
-
 #include "cache/key_classes.hpp"
 #include "cache/remote_cache.hpp"
 #include "platform/crypto.hpp"
@@ -95,9 +93,7 @@ void Cache::set_encoded(std::string_view key, std::string text, Lifetime lifetim
 }
 
 bool Cache::rewrite(std::string_view key, std::string text, std::optional<Lifetime> lifetime) const {
-    const auto written = store_->set(key, stored(std::move(text)), lifetime, When::present);
-    if (!written) logger.error(fmt::format("cache write to {} failed: {}", loggable_key(key), written.error().message));
-    return written.value_or(false);
+    return store_->set(key, stored(std::move(text)), lifetime, When::present).value_or(false);
 }
 
 std::optional<std::string> Cache::get(std::string_view key) const {
@@ -113,7 +109,7 @@ bool Cache::set_nx_ex(std::string_view key, Lifetime lifetime) const {
 }
 
 std::uint64_t Cache::incr_with_ttl(std::string_view key, Lifetime window) const {
-    return static_cast<std::uint64_t>(std::max<std::int64_t>(store_->incr_with_ttl(key, window), 0));
+    return try_incr_with_ttl(key, window).value_or(0);
 }
 
 std::int64_t Cache::incr_by(std::string_view key, std::int64_t amount) const {
@@ -140,6 +136,12 @@ StoreResult<std::optional<std::string>> Cache::try_get(std::string_view key) con
 
 StoreResult<void> Cache::try_set(std::string_view key, std::string text, Lifetime lifetime) const {
     return outcome_of(store_->set(key, stored(std::move(text)), lifetime, When::always));
+}
+
+StoreResult<std::uint64_t> Cache::try_incr_with_ttl(std::string_view key, Lifetime window) const {
+    const auto count = store_->incr_with_ttl(key, window);
+    if (!count) return std::unexpected(count.error());
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(*count, 0));
 }
 
 StoreResult<void> Cache::try_del(std::string_view key) const {

@@ -44,7 +44,7 @@ private:
 
 /// Values, counters, locks and small collections, in memory or on Redis, under the keys of keys.hpp. Only the typed
 /// values of shared keys also travel to the shared cache service. A failed store reads as a miss, false or 0 and loses
-/// writes, except through the `try_get`, `try_set` and `try_del` family. Any thread may call.
+/// writes, except through the `try_` family; the store logs its failures. Any thread may call.
 class Cache {
 public:
     using Lifetime = std::chrono::seconds;
@@ -96,7 +96,8 @@ public:
     /// True for the one caller that removed something, which is how a token is spent only once.
     bool del(std::string_view key) const;
 
-    // For data that a user cannot get back: these tell a failed store from an absent key, and stay local.
+    // For data that a user cannot get back, and for answers that must not take a failed store for an absent key. These
+    // stay local.
 
     [[nodiscard]] StoreResult<std::optional<std::string>> try_get(std::string_view key) const;
     /// Null, as from `get_json`, for a key that is absent or holds no `T`.
@@ -107,6 +108,8 @@ public:
         return std::static_pointer_cast<const T>(*stored ? decode(key, **stored, decoder_of<T>()) : nullptr);
     }
     [[nodiscard]] StoreResult<void> try_set(std::string_view key, std::string text, Lifetime lifetime) const;
+    /// For a limit that must hold even when the store fails.
+    [[nodiscard]] StoreResult<std::uint64_t> try_incr_with_ttl(std::string_view key, Lifetime window) const;
     [[nodiscard]] StoreResult<void> try_del(std::string_view key) const;
 
     // Locks

@@ -76,7 +76,7 @@ public:
         return true;
     }
 
-    std::int64_t incr_with_ttl(std::string_view key, Lifetime window) override {
+    StoreResult<std::int64_t> incr_with_ttl(std::string_view key, Lifetime window) override {
         const std::lock_guard lock(mutex_);
         auto& entry = texts_.ensure(key, now());
         if (!entry.value) renew(&entry, window);
@@ -162,7 +162,9 @@ private:
     }
 
     void renew(auto* entry, std::optional<Lifetime> lifetime) const {
-        if (entry != nullptr && lifetime) entry->deadline = now() + bounded(*lifetime);
+        if (entry == nullptr || !lifetime) return;
+        const auto instant = now();
+        entry->deadline = instant + bounded(*lifetime, std::chrono::floor<Lifetime>(SteadyTime::max() - instant));
     }
 
     template <class Element>

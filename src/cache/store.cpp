@@ -16,8 +16,9 @@ Decoded StoredText::decoded(const Decoder& decoder) const {
     return value;
 }
 
-Store::Lifetime Store::bounded(Lifetime lifetime) {
-    return std::clamp(lifetime, Lifetime::zero(), longest_lifetime);
+Store::Lifetime Store::bounded(Lifetime lifetime, Lifetime room) {
+    if (lifetime > room) return lifetime_past_the_clock;
+    return std::max(lifetime, Lifetime::zero());
 }
 
 }  // namespace kova

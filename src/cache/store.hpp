@@ -59,8 +59,8 @@ public:
 
     enum class When : std::uint8_t { always, absent, present };
 
-    /// Longer lifetimes are cut to this, which no deadline arithmetic can overflow with.
-    static constexpr Lifetime longest_lifetime = std::chrono::years(100);
+    /// What a lifetime becomes when its deadline would lie beyond what the backend's clock can count.
+    static constexpr Lifetime lifetime_past_the_clock = std::chrono::days(365);
 
     virtual ~Store() = default;
 
@@ -73,7 +73,7 @@ public:
     virtual void expire(std::string_view key, Lifetime lifetime) = 0;
     /// True when the key held `text`. A lifetime of zero ends it.
     virtual bool expire_if_equal(std::string_view key, std::string_view text, Lifetime lifetime) = 0;
-    virtual std::int64_t incr_with_ttl(std::string_view key, Lifetime window) = 0;
+    virtual StoreResult<std::int64_t> incr_with_ttl(std::string_view key, Lifetime window) = 0;
     virtual std::int64_t incr_by(std::string_view key, std::int64_t amount) = 0;
 
     virtual void sadd(std::string_view key, std::span<const std::string> members, std::optional<Lifetime> lifetime) = 0;
@@ -95,7 +95,9 @@ public:
     virtual std::vector<std::string> drain_list(std::string_view key) = 0;
 
 protected:
-    [[nodiscard]] static Lifetime bounded(Lifetime lifetime);
+    /// `lifetime`, or zero when it is negative, or `lifetime_past_the_clock` when it is longer than `room`, the time
+    /// that the clock has left to count.
+    [[nodiscard]] static Lifetime bounded(Lifetime lifetime, Lifetime room);
 };
 
 }  // namespace kova

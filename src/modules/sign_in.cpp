@@ -47,11 +47,11 @@ void visit_other_services(const AppState& app, const Credentials& credentials, U
     if (session.ical_url.empty()) session.ical_url = feeds::stored_feed_url(app, session.user_id).value_or("");
 }
 
-std::string store_new_session(const AppState& app, UserSession& session) {
+std::optional<std::string> store_new_session(const AppState& app, UserSession& session) {
     std::string id = crypto::random_uuid();
     session.csrf_token = crypto::random_base64_token();
     session.created_at = std::max<std::int64_t>(app.clock.unix_seconds(), 0);
-    create_session(app, id, session);
+    if (!try_create_session(app, id, session)) return std::nullopt;
     feeds::refresh_feed_credentials(app, session);
     return id;
 }
@@ -81,21 +81,24 @@ std::expected<std::string, SignInFailure> sign_in(const AppState& app, std::shar
     credentials.reset();
 
     on_step(SignInStep::storing);
-    return store_new_session(app, session);
+    auto id = store_new_session(app, session);
+    if (!id) return std::unexpected(SignInFailure::storing);
+    return std::move(*id);
 }
 
-std::string offer_hand_off(const AppState& app, const std::string& session_id) {
+std::optional<std::string> offer_hand_off(const AppState& app, const std::string& session_id) {
     std::string token = crypto::random_uuid();
-    app.cache.set_json(keys::hand_off(token), session_id, hand_off_lifetime);
+    if (!app.cache.try_set(keys::hand_off(token), json::write(session_id), hand_off_lifetime)) return std::nullopt;
     return token;
 }
 
-std::optional<std::string> redeem_hand_off(const AppState& app, std::string_view token) {
+StoreResult<std::optional<std::string>> redeem_hand_off(const AppState& app, std::string_view token) {
     const std::string key = keys::hand_off(token);
-    const auto session_id = app.cache.get_json<std::string>(key);
+    const auto session_id = app.cache.try_get_json<std::string>(key);
+    if (!session_id) return std::unexpected(session_id.error());
     // Several callers may have read it, but only one of them deletes it.
-    if (!app.cache.del(key) || !session_id) return std::nullopt;
-    return *session_id;
+    if (!app.cache.del(key) || !*session_id) return std::nullopt;
+    return **session_id;
 }
 
 void sign_out(const AppState& app, std::string_view session_id) {

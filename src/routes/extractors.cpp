@@ -54,9 +54,11 @@ Response refusal(Status status, std::string_view message, const json::Error& err
 
 std::optional<SignedInUser> session_from_request(const AppState& app, const Request& request) {
     auto id = session_id_from_cookies(request.headers);
-    auto session = id ? load_session(app, *id) : nullptr;
-    if (!session) return std::nullopt;
-    return SignedInUser{std::move(*id), std::move(session)};
+    if (!id) return std::nullopt;
+    auto session = try_load_session(app, *id);
+    if (!session) throw SessionStoreUnreachable(session.error().message);
+    if (!*session) return std::nullopt;
+    return SignedInUser{std::move(*id), std::move(*session)};
 }
 
 std::string ensure_csrf_token(const AppState& app, const SignedInUser& user) {

@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,7 +18,14 @@ namespace kova::routes {
 
 using http::Request;
 
-/// Whom the session cookie names. Every call reads the session afresh.
+/// Thrown when the sessions cannot be read. The student may well be signed in, so the site answers "try again" rather
+/// than anything that would send them to the sign-in page; a handler has nothing to do about it.
+class SessionStoreUnreachable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Whom the session cookie names. Every call reads the session afresh. Throws `SessionStoreUnreachable`.
 [[nodiscard]] std::optional<SignedInUser> session_from_request(const AppState& app, const Request& request);
 /// The token that the user's pages send back with their writes, made on first use.
 [[nodiscard]] std::string ensure_csrf_token(const AppState& app, const SignedInUser& user);

@@ -22,12 +22,17 @@ constexpr std::uint64_t max_attempts = 10;
 constexpr auto attempts_window = 60s;
 constexpr std::size_t max_username_bytes = 128;
 constexpr std::size_t max_password_bytes = 256;
+constexpr std::string_view store_down_message =
+    "La connexion est momentanément indisponible, réessaie dans un instant.";
 
-bool within_rate_limit(const AppState& app, const Request& request) {
+/// Refuses an attempt past the limit, and every attempt while they cannot be counted: the limit must hold then too.
+std::optional<Response> attempts_refusal(const AppState& app, const Request& request) {
     const std::string ip = client_ip(app, request);
-    const std::uint64_t count = app.cache.incr_with_ttl(keys::login_attempts(ip), attempts_window);
-    if (count > max_attempts) logger.warn(fmt::format("Rate limit hit for login from ip={} (count={})", ip, count));
-    return count <= max_attempts;
+    const auto count = app.cache.try_incr_with_ttl(keys::login_attempts(ip), attempts_window);
+    if (!count) return text_answer(Status::service_unavailable, store_down_message);
+    if (*count <= max_attempts) return std::nullopt;
+    logger.warn(fmt::format("Rate limit hit for login from ip={} (count={})", ip, *count));
+    return text_answer(Status::too_many_requests, "Trop de tentatives. Réessaie dans une minute.");
 }
 
 std::optional<std::string_view> fault_in(const Credentials& credentials) {
@@ -50,8 +55,12 @@ std::string_view line_for(SignInStep step) {
 }
 
 std::string_view line_for(SignInFailure failure) {
-    return failure == SignInFailure::sign_on ? "error:Identifiants incorrects ou service indisponible."
-                                             : "error:Impossible de charger le profil.";
+    switch (failure) {
+        case SignInFailure::sign_on: return "error:Identifiants incorrects ou service indisponible.";
+        case SignInFailure::profile: return "error:Impossible de charger le profil.";
+        case SignInFailure::storing: return "error:La session n'a pas pu être enregistrée, réessaie dans un instant.";
+    }
+    std::unreachable();
 }
 
 }  // namespace
@@ -61,15 +70,14 @@ Response login_stream(const AppState& app, Request& request) {
     if (!form) return form.error();
     auto credentials = std::make_shared<const Credentials>(std::move(form->username), form->password);
 
-    if (!within_rate_limit(app, request)) {
-        return text_answer(Status::too_many_requests, "Trop de tentatives. Réessaie dans une minute.");
-    }
+    if (auto refusal = attempts_refusal(app, request)) return std::move(*refusal);
     if (const auto fault = fault_in(*credentials)) return text_answer(Status::bad_request, *fault);
 
     return event_stream_answer([&app, credentials = std::move(credentials)](const SendEvent& send) mutable {
         const auto session_id = sign_in(app, std::move(credentials), [&](SignInStep step) { send(line_for(step)); });
         if (!session_id) return send(line_for(session_id.error()));
-        send("done:" + offer_hand_off(app, *session_id));
+        const auto token = offer_hand_off(app, *session_id);
+        send(token ? "done:" + *token : std::string(line_for(SignInFailure::storing)));
     });
 }
 
@@ -79,10 +87,12 @@ Response handoff(const AppState& app, Request& request) {
     if (!text::is_uuid_shaped(query->t)) return text_answer(Status::bad_request, "Invalid handoff token");
 
     const auto id = redeem_hand_off(app, query->t);
-    if (!id) return text_answer(Status::unauthorized, "Session expirée, reconnecte-toi.");
-    const auto session = load_session(app, *id);
-    if (!session) return text_answer(Status::unauthorized, "Session introuvable.");
-    return redirect("/planning").with_cookie(session_cookie(*id, remaining_session_ttl(app, *session), !app.local));
+    if (!id) return text_answer(Status::service_unavailable, store_down_message);
+    if (!*id) return text_answer(Status::unauthorized, "Session expirée, reconnecte-toi.");
+    const auto session = try_load_session(app, **id);
+    if (!session) return text_answer(Status::service_unavailable, store_down_message);
+    if (!*session) return text_answer(Status::unauthorized, "Session introuvable.");
+    return redirect("/planning").with_cookie(session_cookie(**id, remaining_session_ttl(app, **session), !app.local));
 }
 
 Response logout(const AppState& app, Request& request) {

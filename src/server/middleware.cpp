@@ -22,6 +22,9 @@ using http::Status;
 
 constexpr log::Target csrf_logger{"kova::csrf"};
 
+constexpr std::string_view session_store_down_message =
+    "KOVA est momentanément indisponible, réessaie dans un instant.";
+
 std::optional<std::string_view> local_cookie_value(const http::Headers& headers) {
     for (const std::string_view header : headers.get_all("cookie")) {
         if (const auto value = http::find_cookie(header, "kova_local")) return value;
@@ -112,6 +115,16 @@ Response csrf_middleware(const AppState& app, Request& request, const http::Hand
     csrf_logger.warn("write refused: no proof it came from a KOVA page",
                      {{"method", request.method}, {"path", request.path}, {"presented", presented.has_value()}});
     return csrf_refusal("Cette page a été ouverte il y a trop longtemps. Recharge-la, puis recommence.");
+}
+
+Response session_store_middleware(const AppState&, Request& request, const http::Handler& next) {
+    try {
+        return next(request);
+    } catch (const routes::SessionStoreUnreachable&) {
+        // The store has logged the failure already.
+        return routes::text_answer(Status::service_unavailable, session_store_down_message)
+            .with_header("cache-control", "no-store");
+    }
 }
 
 Response no_store_middleware(const AppState& app, Request& request, const http::Handler& next) {

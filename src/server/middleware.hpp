@@ -17,6 +17,8 @@ Middleware timing_middleware;
 Middleware csp_middleware;
 /// Refuses what another site could have made the browser send.
 Middleware csrf_middleware;
+/// Answers "try again" when the sessions cannot be read, which no layer inside it or handler answers itself.
+Middleware session_store_middleware;
 /// Keeps API answers out of caches, and has the user's background work give way while one is being made.
 Middleware no_store_middleware;
 

@@ -56,8 +56,8 @@ bool local_route_allowed(std::string_view path) {
 http::Handler build_router(const AppState& app, std::filesystem::path static_folder) {
     http::Handler site = routes_and_files(app, std::move(static_folder));
     // From the inside out.
-    for (Middleware* layer :
-         {no_store_middleware, csrf_middleware, csp_middleware, timing_middleware, compression_middleware}) {
+    for (Middleware* layer : {no_store_middleware, csrf_middleware, session_store_middleware, csp_middleware,
+                              timing_middleware, compression_middleware}) {
         site = wrap(app, layer, std::move(site));
     }
     return app.local ? wrap(app, local_middleware, std::move(site)) : site;

@@ -13,6 +13,10 @@ namespace {
 
 // glibc maps a block of its own for any allocation above this, and gives it back to the system when it is freed.
 constexpr int mapped_block_threshold = 128 * 1024;
+// glibc gives threads that contend for memory arenas of their own, up to eight a core, and hardly ever hands back what
+// they free. With a thread for each connection a busy server grows by megabytes a minute and never shrinks; two arenas
+// keep it flat at the same load.
+constexpr int allocator_arenas = 2;
 
 http::Handler open_site(const AppState& app, std::filesystem::path static_folder) {
     // Writing to a peer that has gone, be it Redis or a child process, must be a failure and not the end of KOVA.
@@ -37,6 +41,10 @@ Started start(std::expected<http::Listener, std::string> listener, AppOptions op
 }
 
 }  // namespace
+
+void settle_allocator() {
+    mallopt(M_ARENA_MAX, allocator_arenas);
+}
 
 RunningServer::RunningServer(http::Listener listener, AppOptions options, std::filesystem::path static_folder)
     : app_(clock_, std::move(options)),

@@ -29,6 +29,9 @@ private:
     http::Server server_;
 };
 
+/// Keeps the allocator's memory to a few shared arenas. Call it first in `main`, before any thread starts.
+void settle_allocator();
+
 /// Never null. The error is the reason why there is no port to listen on.
 using Started = std::expected<std::unique_ptr<RunningServer>, std::string>;
 

@@ -22,7 +22,7 @@ std::unique_ptr<Store> make_store(Backend backend, const Config& config, const C
     auto address = redis::Address::parse(config.redis_url);
     // The address may hold a password, so the message does not repeat it.
     if (!address) throw std::invalid_argument("REDIS_URL is not of the form redis://host:port");
-    return make_redis_store(std::move(*address));
+    return make_redis_store(std::move(*address), clock);
 }
 
 std::unique_ptr<const RemoteCache> make_remote_cache(const Config& config,

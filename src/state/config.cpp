@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "cache/store.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 #include "platform/url.hpp"
@@ -20,6 +19,8 @@ constexpr log::Target logger{"kova::config"};
 constexpr std::string_view default_trusted_proxies = "127.0.0.1,::1,172.16.0.0/12,10.0.0.0/8,192.168.0.0/16";
 constexpr std::int64_t default_emargement_course_id = 2579;
 constexpr std::size_t max_tag_characters = 50;
+// Longer durations are cut to this, which no arithmetic on dates and deadlines can overflow with.
+constexpr std::chrono::seconds longest_duration = std::chrono::years(100);
 
 /// Only an unset variable takes its default: an empty one is an empty text.
 class SettingsReader {
@@ -33,7 +34,7 @@ public:
     [[nodiscard]] std::chrono::seconds seconds(std::string_view name, std::chrono::seconds fallback) const {
         const auto count = text::parse<std::uint64_t>(text(name));
         if (!count) return fallback;
-        return std::chrono::seconds(std::min<std::uint64_t>(*count, Store::longest_lifetime.count()));
+        return std::chrono::seconds(std::min<std::uint64_t>(*count, longest_duration.count()));
     }
 
     [[nodiscard]] std::vector<std::string> list(std::string_view name, std::string_view fallback = "") const {

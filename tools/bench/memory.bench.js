@@ -1,6 +1,7 @@
 // The host's resident memory once a student has all that it keeps for them, then over a long loop of whole journeys,
-// in which it must settle rather than grow. KOVA_MEMORY_LOOP_SECONDS shortens the loop for a trial; the figure to
-// report is that of the ten minutes.
+// in which it must settle rather than grow; and that of a shared host on Redis under a steady load of many students,
+// which must stay flat. KOVA_MEMORY_LOOP_SECONDS shortens the loops for a trial; the figures to report are those of
+// the ten minutes (five for the shared host).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { setTimeout } from 'node:timers/promises';
@@ -12,6 +13,13 @@ const loopSeconds = Number(process.env.KOVA_MEMORY_LOOP_SECONDS ?? 600);
 const yardstickMiB = 80;
 const scanPatienceMs = 20 * 60_000;
 const terms = ['martin', 'dubois', 'le'];
+const sharedLoopSeconds = loopSeconds / 2;
+// Within the sign-in limit of one address.
+const sharedStudents = 8;
+// Each request comes on a connection of its own, and so on a new thread of the host: the allocator sees many threads.
+const sharedClients = 96;
+const warmUpSeconds = 30;
+const roundSeconds = 10;
 
 /** The resident memory of a running process, in MiB. */
 function residentMiB(pid) {
@@ -76,7 +84,58 @@ function fittedRise(samples) {
   return (covariance / variance) * (samples.at(-1).at - samples[0].at);
 }
 
+/** A signed-in student's most frequent reads, one after the other until `endsAt`. */
+async function keepReading(student, endsAt) {
+  const paths = [`/api/planning/events?date=${mondayOf(today())}`, '/api/whoami', '/api/grades', '/api/stats'];
+  for (let turn = 0; performance.now() < endsAt; turn++) await read(student, paths[turn % paths.length]);
+}
+
+/**
+ * Samples of { at, mib } of a shared host on Redis, while many students read what they read most. Each is taken
+ * between two rounds of reading, once every answer is out: while they are in flight their buffers swing it by tens of
+ * MiB, and what counts is what the host keeps.
+ */
+async function sharedLoadSamples(run) {
+  const { host } = await useKova({ shared: true, redis: true }, run);
+  const students = [];
+  for (let index = 0; index < sharedStudents; index++) students.push(await host.signIn('demo'));
+  const round = (seconds) => {
+    const endsAt = performance.now() + seconds * 1000;
+    return Promise.all(
+      Array.from({ length: sharedClients }, (_, index) => keepReading(students[index % sharedStudents], endsAt)),
+    );
+  };
+  // The caches fill and the allocator takes what such a load needs, which is not what is measured.
+  await round(warmUpSeconds);
+
+  const start = performance.now();
+  const samples = [{ at: 0, mib: residentMiB(host.pid) }];
+  while (samples.at(-1).at < sharedLoopSeconds) {
+    await round(roundSeconds);
+    samples.push({ at: (performance.now() - start) / 1000, mib: residentMiB(host.pid) });
+  }
+  return samples;
+}
+
 export default async function* (run) {
+  const shared = await sharedLoadSamples(run);
+  yield {
+    title: `Resident memory of a shared host after ${sharedLoopSeconds / 60} minutes of ${sharedClients} clients reading`,
+    measured: shared.at(-1).mib,
+    yardstick: shared[0].mib,
+    against: 'that when the load began',
+    unit: 'MiB',
+    atMost: 1.1,
+  };
+  yield {
+    title: "The rise of the line that fits the shared host's resident memory over the second half of its loop",
+    measured: fittedRise(shared.filter(({ at }) => at >= shared.at(-1).at / 2)),
+    yardstick: shared[0].mib,
+    against: 'the resident memory when the load began',
+    unit: 'MiB',
+    atMost: 0.02,
+  };
+
   const { host } = await useKova({ env: { KOVA_SIGNATURE_USERS: '42', KOVA_SIGNATURE_KEY: 'cd'.repeat(32) } }, run);
   await settle(host);
   yield {

@@ -103,6 +103,7 @@ void serve_until_told_to_stop(const Arguments& arguments) {
 }  // namespace kova
 
 int main(int argc, char** argv) try {
+    kova::server::settle_allocator();
     if (argc == 2 && argv[1] == kova::emargement::extract_sheet_argument) return kova::emargement::run_extract_sheet();
     const auto arguments = kova::parse_arguments(std::span(argv, argc));
     if (!arguments) {

@@ -1,9 +1,11 @@
 #include "cache/cache.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include <gmock/gmock.h>
 
+#include "platform/text.hpp"
 #include "support/captured_log.hpp"
 #include "support/redis_server.hpp"
 #include "support/test_app.hpp"
@@ -11,6 +13,7 @@
 namespace kova {
 namespace {
 
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -48,6 +51,7 @@ TEST_P(AnyCache, KeepsValuesForTheirLifetime) {
     cache.set_json("numbers", Numbers{1, 2}, 1h);
     cache.set_ex(awkward, awkward, 2h);
     cache.set_ex("empty", "", std::chrono::seconds::max());
+    cache.set_ex("decade", "", std::chrono::days(3650));
     EXPECT_THAT(cache.get_json<Numbers>("numbers"), Pointee(ElementsAre(1, 2)));
     EXPECT_EQ(cache.get("numbers"), "[1,2]");
 
@@ -59,6 +63,11 @@ TEST_P(AnyCache, KeepsValuesForTheirLifetime) {
     EXPECT_FALSE(cache.del(awkward));
     pass(std::chrono::days(300));
     EXPECT_EQ(cache.get("empty"), "");
+
+    // A lifetime that the clock cannot count to is a year; a long one that it can is kept whole.
+    pass(std::chrono::days(66));
+    EXPECT_EQ(cache.get("empty"), std::nullopt);
+    EXPECT_EQ(cache.get("decade"), "");
 }
 
 TEST_P(AnyCache, AWriteWithNoLifetimeLeftTakesTheKeyAway) {
@@ -253,7 +262,6 @@ TEST_F(RedisCache, DrainsAListHeadFirst) {
 }
 
 TEST_F(RedisCache, ReadsAsMissesWhileStoppedAndIsUsedAgainOnceBack) {
-    const CapturedLog log;
     cache.set_json("session:secret", 1, 1h);
     redis.stop();
 
@@ -262,10 +270,8 @@ TEST_F(RedisCache, ReadsAsMissesWhileStoppedAndIsUsedAgainOnceBack) {
     EXPECT_EQ(cache.incr_with_ttl("hits", 1h), 0U);
     EXPECT_THAT(cache.hgetall("hash"), IsEmpty());
     EXPECT_FALSE(cache.try_get("key") || cache.try_get_json<int>("key") || cache.try_set("key", "1", 1h) ||
-                 cache.try_del("key"));
-    EXPECT_EQ(log.text(), "");
+                 cache.try_del("key") || cache.try_incr_with_ttl("hits", 1h));
     EXPECT_FALSE(cache.set_xx_keep_ttl("session:secret", 2));
-    EXPECT_THAT(log.text(), HasSubstr("cache write to session: failed"));
 
     redis.start();
     EXPECT_EQ(cache.incr_with_ttl("hits", 1h), 1U);
@@ -274,6 +280,28 @@ TEST_F(RedisCache, ReadsAsMissesWhileStoppedAndIsUsedAgainOnceBack) {
     redis.stop();
     redis.start();
     EXPECT_EQ(cache.incr_with_ttl("hits", 1h), 1U);
+}
+
+TEST_F(RedisCache, LogsAnOutageInAFewLinesWithoutSecrets) {
+    const auto lines_with = [](const CapturedLog& log, std::string_view piece) {
+        return std::ranges::count_if(text::split(log.text(), "\n"),
+                                     [piece](std::string_view line) { return line.contains(piece); });
+    };
+    const CapturedLog log;
+    redis.stop();
+    for (int call = 0; call < 50; ++call) EXPECT_FALSE(cache.set_xx_keep_ttl("session:secret", call));
+    EXPECT_EQ(lines_with(log, "Redis failed"), 1);
+    EXPECT_THAT(log.text(), AllOf(HasSubstr("command=\"SET\" key=\"session:\""), Not(HasSubstr("secret"))));
+
+    test.clock.advance(10s);
+    EXPECT_FALSE(cache.exists("key"));
+    EXPECT_EQ(lines_with(log, "Redis failed"), 2);
+    EXPECT_THAT(log.text(), HasSubstr("failures_unlogged=49"));
+
+    redis.start();
+    EXPECT_FALSE(cache.exists("key"));
+    EXPECT_FALSE(cache.exists("key"));
+    EXPECT_EQ(lines_with(log, "Redis answers again"), 1);
 }
 
 TEST_F(RedisCache, TakesItsLoginAndDatabaseFromTheAddress) {

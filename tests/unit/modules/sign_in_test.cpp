@@ -158,13 +158,14 @@ TEST_F(SignIn, OnlyARealListOfCoursesIsKept) {
 }
 
 TEST_F(SignIn, AHandOffServesOneCallerWithinAMinute) {
-    const std::string token = offer_hand_off(app, "id");
-    const auto redeemed = parallel_map(std::vector(8, token), 8, [&](auto& t) { return redeem_hand_off(app, t); });
+    const std::string token = offer_hand_off(app, "id").value();
+    const auto redeemed =
+        parallel_map(std::vector(8, token), 8, [&](auto& t) { return redeem_hand_off(app, t).value(); });
     EXPECT_EQ(std::ranges::count(redeemed, "id"), 1);
 
-    const std::string late = offer_hand_off(app, "id");
+    const std::string late = offer_hand_off(app, "id").value();
     clock.advance(61s);
-    EXPECT_FALSE(redeem_hand_off(app, late));
+    EXPECT_EQ(redeem_hand_off(app, late).value(), std::nullopt);
 }
 
 TEST_F(SignIn, SigningOutForgetsTheGrades) {

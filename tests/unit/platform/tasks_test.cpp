@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <barrier>
+#include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <latch>
 #include <mutex>
 #include <stdexcept>
@@ -23,6 +26,28 @@ TEST(Tasks, BlockedTasksDoNotHoldUpOthers) {
     for (int i = 0; i < 20; ++i) tasks.spawn("wait", [&] { all_started.arrive_and_wait(); });
     tasks.wait_until_idle();
     EXPECT_TRUE(all_started.try_wait());
+}
+
+std::size_t threads_of_this_process() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}));
+}
+
+TEST(Tasks, ThreadsLeftIdleByABurstEndAndOthersServeTheNextOne) {
+    const std::size_t before = threads_of_this_process();
+    const Tasks tasks(20ms);
+    for (int burst = 0; burst < 2; ++burst) {
+        std::latch all_started(40);
+        for (int i = 0; i < 40; ++i) tasks.spawn("wait", [&] { all_started.arrive_and_wait(); });
+        tasks.wait_until_idle();
+        EXPECT_TRUE(all_started.try_wait());
+        EXPECT_GE(threads_of_this_process(), before + 40);
+
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (threads_of_this_process() > before && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(threads_of_this_process(), before);
+    }
 }
 
 TEST(Tasks, AnEscapingExceptionIsLoggedOnOneLine) {

@@ -1,6 +1,8 @@
 #include "platform/http/client.hpp"
 
 #include <future>
+#include <set>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -111,6 +113,26 @@ TEST_F(HttpClient, SharesOneConnectionBetweenThreadsAndDecodesTheDeclaredCharset
     }
     const auto seen = school.requests();
     EXPECT_EQ(seen.at(0).connection, seen.at(1).connection);
+}
+
+TEST_F(HttpClient, KeepsAConnectionForEachRequestOfABurstForTheNextOne) {
+    constexpr std::size_t burst = 100;
+    const auto all_at_once = [&](std::string_view path) {
+        school.fault({.path = std::string(path), .action = "hang"});
+        std::vector<std::future<Result>> replies;
+        for (std::size_t request = 0; request < burst; ++request) {
+            replies.push_back(std::async(std::launch::async, [&] { return app.http.get(here + std::string(path)); }));
+        }
+        school.await_requests(path, burst);
+        school.clear_faults();
+        for (auto& reply : replies) EXPECT_TRUE(reply.get());
+    };
+    all_at_once("/first");
+    all_at_once("/second");
+
+    std::set<int> connections;
+    for (const auto& request : school.requests()) connections.insert(request.connection);
+    EXPECT_EQ(connections.size(), burst);
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+// A shared server whose Redis goes away for a moment: the sessions are still there once it is back, so nothing that
+// the server answers meanwhile may sign anybody out, and the sign-in limit must not lapse.
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+#include "auth/session_store.hpp"
+#include "modules/sign_in.hpp"
+#include "platform/text.hpp"
+#include "server/router.hpp"
+#include "support/redis_server.hpp"
+#include "support/stand_in_school.hpp"
+
+namespace kova::server {
+namespace {
+
+using http::Status;
+using testing::IsEmpty;
+
+struct StoreOutage : testing::Test {
+    [[nodiscard]] AppOptions shared_options() const {
+        auto options = redis.backing(school.options());
+        options.mode = Mode::shared;
+        return options;
+    }
+
+    [[nodiscard]] http::Response send(std::string method, std::string path, std::string_view session_id = {},
+                                      std::string body = {}) const {
+        const auto [target, query] = text::split_once(path, "?").value_or(text::Halves{path, ""});
+        http::Request request{.method = std::move(method), .path = std::string(target), .query = std::string(query)};
+        request.peer = "203.0.113.7";
+        if (!session_id.empty()) request.headers.add("cookie", fmt::format("kova_session={}", session_id));
+        if (!csrf_token.empty()) request.headers.add("x-csrf-token", csrf_token);
+        if (!body.empty()) request.headers.add("content-type", "application/x-www-form-urlencoded");
+        request.body_source = [body = std::move(body)](std::size_t) { return http::Body(body); };
+        http::Response response = site(request);
+        if (response.stream) response.stream([&](std::string_view piece) { response.body += piece; });
+        return response;
+    }
+
+    RedisServer redis;
+    StandInSchool school;
+    ManualClock clock;
+    AppState app{clock, shared_options()};
+    const http::Handler site = build_router(app, "static");
+    std::string csrf_token;
+};
+
+TEST_F(StoreOutage, ASessionThatCannotBeReadIsTryAgainAndNeverSignedOut) {
+    const SignedInUser user = sign_in_as(app, "demo");
+    csrf_token = user.session->csrf_token;
+    redis.stop();
+
+    const std::pair<std::string_view, std::string_view> requests[] = {
+        {"GET", "/api/whoami"}, {"POST", "/api/session/ping"}, {"GET", "/planning"},
+        {"GET", "/"},           {"GET", "/api/grades"},        {"GET", "/api/user/campus"},
+    };
+    for (const auto& [method, path] : requests) {
+        const auto answer = send(std::string(method), std::string(path), user.session_id);
+        EXPECT_EQ(answer.status, Status::service_unavailable) << method << " " << path;
+        EXPECT_EQ(answer.body, "KOVA est momentanément indisponible, réessaie dans un instant.") << path;
+        EXPECT_THAT(answer.headers.get_all("set-cookie"), IsEmpty()) << path;
+    }
+    // Without a cookie there is nothing to look up, and nobody to keep signed in.
+    EXPECT_EQ(send("GET", "/api/whoami").status, Status::unauthorized);
+
+    // A Redis that keeps its data on disk brings the session back with it.
+    redis.start();
+    ASSERT_TRUE(try_create_session(app, user.session_id, *user.session));
+    EXPECT_EQ(send("GET", "/api/whoami", user.session_id).status, Status::ok);
+}
+
+TEST_F(StoreOutage, NoSignInIsTriedWhileItsAttemptsCannotBeCounted) {
+    redis.stop();
+    const auto answer = send("POST", "/auth/login-stream", {}, "username=demo&password=demo");
+    EXPECT_EQ(answer.status, Status::service_unavailable);
+    EXPECT_EQ(answer.body, "La connexion est momentanément indisponible, réessaie dans un instant.");
+    EXPECT_THAT(school.requests(), IsEmpty());
+
+    const auto hand_off = send("GET", "/auth/handoff?t=6f0c1a52-6f55-4f0e-9d0c-2b7a6a3f7f10");
+    EXPECT_EQ(hand_off.status, Status::service_unavailable);
+}
+
+TEST_F(StoreOutage, ASignInWhoseSessionCannotBeStoredEndsInFailure) {
+    std::string password = "demo";
+    const auto session_id = sign_in(app, std::make_shared<const Credentials>("demo", password), [&](SignInStep step) {
+        if (step == SignInStep::storing) redis.stop();
+    });
+    EXPECT_EQ(session_id, std::unexpected(SignInFailure::storing));
+}
+
+}  // namespace
+}  // namespace kova::server
