@@ -41,14 +41,16 @@ http::Result SsoBrowser::submit(const SsoForm& form, http::Redirects redirects) 
 
 http::Result SsoBrowser::submit_credentials(const SsoForm& form, const Credentials& credentials,
                                             http::Redirects redirects) {
-    FormFields fields = form.field_list();
-    std::erase_if(fields, [](const auto& field) { return field.first == "username" || field.first == "password"; });
+    // Views, so that the password is copied only into the body, which the client wipes.
+    std::vector<std::pair<std::string_view, std::string_view>> fields;
+    fields.reserve(form.fields.size() + 2);
+    for (const auto& [name, value] : form.fields) {
+        if (name != "username" && name != "password") fields.emplace_back(name, value);
+    }
     fields.emplace_back("username", credentials.username);
-    // Last, so that no copy of it is left behind by a list that grows.
-    fields.emplace_back("password", credentials.password);
+    fields.emplace_back("password", credentials.password.view());
 
     auto request = http::form_post(form.action, fields);
-    crypto::wipe(fields.back().second);
     request.secret_body = true;
     request.redirects = std::move(redirects);
     return send(std::move(request));

@@ -59,7 +59,7 @@ std::string_view line_for(SignInFailure failure) {
 Response login_stream(const AppState& app, Request& request) {
     auto form = read_form<LoginForm>(request);
     if (!form) return form.error();
-    auto credentials = std::make_shared<const Credentials>(std::move(form->username), form->password);
+    auto credentials = std::make_shared<const Credentials>(std::move(form->username), std::move(form->password));
 
     if (!within_rate_limit(app, request)) {
         return text_answer(Status::too_many_requests, "Trop de tentatives. Réessaie dans une minute.");

@@ -40,8 +40,7 @@ struct SignIn : testing::Test, SchoolApp<> {
         return portal ? "" : portal.error().message();
     }
 
-    std::string typed_password = "demo";
-    const Credentials demo{"demo", typed_password};
+    const Credentials demo{"demo", SecretText("demo")};
     CapturedLog log;
 };
 
@@ -77,8 +76,7 @@ TEST_F(SignIn, AnUnreadableHubAnswerIsLoggedWithItsStatus) {
 }
 
 TEST_F(SignIn, AMistypedPasswordIsTypedOnceByEachWalkAndEndsTheSignIn) {
-    std::string typed = "mistyped";
-    auto mistyped = std::make_shared<const Credentials>("demo", typed);
+    auto mistyped = std::make_shared<const Credentials>("demo", SecretText("mistyped"));
     EXPECT_FALSE(moodle::moodle_sso_login(app, *mistyped));
     hub::hub_ues(app, *mistyped, "42");
     EXPECT_FALSE(has_hub_results());
