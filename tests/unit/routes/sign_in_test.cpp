@@ -31,14 +31,6 @@ struct LoginStream : testing::Test, SchoolApp<> {
     }
 };
 
-TEST_F(LoginStream, TheWatchSeesAFreedCopy) {
-    const FreedBlockWatch watch(needle);
-    {
-        const std::string copy = std::string(40, ' ') + std::string(needle);
-    }
-    EXPECT_EQ(watch.blocks_holding_needle(), 1);
-}
-
 // A short password lives inside the strings that hold it, a long one in blocks of its own; both are wiped.
 TEST_F(LoginStream, NoFreedBlockKeepsThePassword) {
     const std::pair<const char*, const char*> passwords[] = {
@@ -46,6 +38,13 @@ TEST_F(LoginStream, NoFreedBlockKeepsThePassword) {
         {"a long one, 9QzTq4Pw + \xC3\xA9 and more",
          "password=a+long+one%2C+9QzTq4Pw+%2B+%C3%A9+and+more&username=demo"},
     };
+    {
+        const FreedBlockWatch watch(needle);
+        {
+            const std::string copy = std::string(40, ' ') + std::string(needle);
+        }
+        ASSERT_EQ(watch.blocks_holding_needle(), 1U) << "the watch would see no copy";
+    }
     for (const auto& [password, encoded] : passwords) {
         school.control("PATCH", "/accounts/demo", json::Object{{"password", password}});
         std::vector<std::string> lines;
