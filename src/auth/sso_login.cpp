@@ -65,10 +65,10 @@ Page post_saml_request(SsoBrowser& browser, const http::Reply& page) {
 }
 
 /// The CAS answers a wrong password with its login form again. Posting that form too would count a second failure
-/// against the student, so the walk ends there.
-Page refuse_password_again(Page page) {
-    if (page && asks_for_password(page->text())) return sign_in_failure(Kind::auth, "CAS login form shown again");
-    return page;
+/// against the student, so the walk ends there. The portal's own pages may well ask for a password of their own.
+Page refuse_password_again(const School& school, Page page) {
+    const bool asks_again = page && is_sso_host(school, page->url.text(), {}) && asks_for_password(page->text());
+    return asks_again ? sign_in_failure(Kind::auth, "CAS login form shown again") : page;
 }
 
 Page post_credentials(SsoBrowser& browser, const School& school, const http::Reply& page,
@@ -82,7 +82,7 @@ Page post_credentials(SsoBrowser& browser, const School& school, const http::Rep
 
     form->fields.insert({{"username", ""}, {"password", ""}});
     logger.info(fmt::format("Step 4: POST credentials to CAS: {} ({} fields)", shown_action, form->fields.size()));
-    return refuse_password_again(land(5, browser.submit_credentials(*form, credentials, {max_sso_redirects})));
+    return refuse_password_again(school, land(5, browser.submit_credentials(*form, credentials, {max_sso_redirects})));
 }
 
 std::optional<SsoForm> next_automatic_form(const http::Reply& page) {
@@ -114,7 +114,7 @@ Page submit_automatic_forms(SsoBrowser& browser, const School& school, Page page
         }
         logger.info(fmt::format("Step {}: Auto-submit form to {} ({} fields: {})", step, loggable_url(form->action),
                                 names.size(), names));
-        page = refuse_password_again(land(step, browser.submit(*form, {max_sso_redirects})));
+        page = refuse_password_again(school, land(step, browser.submit(*form, {max_sso_redirects})));
         previous = std::move(*form);
     }
     return page;

@@ -135,6 +135,12 @@ TEST_F(SignIn, EveryWalkEndsAFormThatLeadsBackToItself) {
     EXPECT_THAT(log.text(), HasSubstr("Hub SSO: jamais revenu sur le hub"));
 }
 
+TEST_F(SignIn, APasswordFormOnThePortalItselfIsNoRefusal) {
+    school.publish({.url = "https://veld.norvane.example/OpDotNet/Noyau/Default.aspx",
+                    .body = "<form action=/password><input type=password name=new></form>"});
+    EXPECT_TRUE(sso_login(app, demo));
+}
+
 TEST_F(SignIn, NoWalkPostsAFormToTheCasByItself) {
     school.publish({.url = cas_login, .method = "POST", .body = "<form action=login><input name=again>"});
     EXPECT_THAT(fail_every_walk(), StartsWith("Auth failed: Sign-on ended away from the portal, on " + cas_login));
