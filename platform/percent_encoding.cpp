@@ -86,7 +86,6 @@ Fields decode_fields(std::string_view text) {
     using Text = typename Fields::value_type::first_type;
     const std::vector<std::string_view> pairs = text::split(text, "&");
     Fields fields;
-    // So that no field is moved, which would leave its bytes behind in a string too short to own a buffer.
     fields.reserve(pairs.size());
     for (const std::string_view pair : pairs) {
         if (pair.empty()) continue;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "auth/sso_hosts.hpp"
 #include "platform/text.hpp"
 #include "state/app_state.hpp"
 
@@ -41,7 +42,7 @@ http::Result SsoBrowser::submit(const SsoForm& form, http::Redirects redirects) 
 
 http::Result SsoBrowser::submit_credentials(const SsoForm& form, const Credentials& credentials,
                                             http::Redirects redirects) {
-    // Views, so that the password is copied only into the body, which the client wipes.
+    // Views, so that the password is copied into the body alone, which the client wipes.
     std::vector<std::pair<std::string_view, std::string_view>> fields;
     fields.reserve(form.fields.size() + 2);
     for (const auto& [name, value] : form.fields) {
@@ -82,6 +83,10 @@ SignInResult<http::Reply> SsoBrowser::follow_redirects(http::Result first, std::
 
 bool is_redirect_loop(const SignInError& error) {
     return error.detail == too_many_redirects;
+}
+
+bool refuses_credentials(const School& school, const http::Reply& page) {
+    return is_sso_host(school, page.url.text(), {}) && asks_for_password(page.text());
 }
 
 std::optional<std::string> location_url(const http::Reply& reply) {

@@ -65,10 +65,10 @@ Page post_saml_request(SsoBrowser& browser, const http::Reply& page) {
 }
 
 /// The CAS answers a wrong password with its login form again. Posting that form too would count a second failure
-/// against the student, so the walk ends there. The portal's own pages may well ask for a password of their own.
+/// against the student, so the walk ends there.
 Page refuse_password_again(const School& school, Page page) {
-    const bool asks_again = page && is_sso_host(school, page->url.text(), {}) && asks_for_password(page->text());
-    return asks_again ? sign_in_failure(Kind::auth, "CAS login form shown again") : page;
+    if (page && refuses_credentials(school, *page)) return sign_in_failure(Kind::auth, "CAS login form shown again");
+    return page;
 }
 
 Page post_credentials(SsoBrowser& browser, const School& school, const http::Reply& page,

@@ -120,12 +120,11 @@ private:
                 logger.info(fmt::format("Moodle SSO: authenticated on Moodle at step {}", step));
                 return launch_signed_in();
             }
-            const std::string markup = page.text();
-            if (asks_for_password(markup)) {
+            if (refuses_credentials(school_, page)) {
                 logger.warn("Moodle SSO: credentials refused by the CAS");
                 return std::nullopt;
             }
-            auto form = parse_auto_form_unescaped(markup, address);
+            auto form = parse_auto_form_unescaped(page.text(), address);
             if (!form || form->fields.empty()) break;
 
             Page next = submit_automatic_form(step, std::move(*form));
