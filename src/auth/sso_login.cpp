@@ -102,8 +102,9 @@ Page submit_automatic_forms(SsoBrowser& browser, const School& school, Page page
             logger.debug(fmt::format("Step {}: No more auto-submit forms found", step));
             break;
         }
-        if (leads_to_cas(school, form->action)) {
-            logger.debug(fmt::format("Step {}: Form to the CAS left unsent", step));
+        // The student's credentials are typed once, by the walk's own step, and only there.
+        if (leads_to_cas(school, form->action) || asks_for_password(page->text())) {
+            logger.debug(fmt::format("Step {}: Form to the CAS or for a password left unsent", step));
             break;
         }
         const auto names = form->field_names();

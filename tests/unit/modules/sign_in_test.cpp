@@ -135,10 +135,11 @@ TEST_F(SignIn, EveryWalkEndsAFormThatLeadsBackToItself) {
     EXPECT_THAT(log.text(), HasSubstr("Hub SSO: jamais revenu sur le hub"));
 }
 
-TEST_F(SignIn, APasswordFormOnThePortalItselfIsNoRefusal) {
+TEST_F(SignIn, APasswordFormOnThePortalIsNeitherARefusalNorPosted) {
     school.publish({.url = "https://veld.norvane.example/OpDotNet/Noyau/Default.aspx",
                     .body = "<form action=/password><input type=password name=new></form>"});
     EXPECT_TRUE(sso_login(app, demo));
+    EXPECT_TRUE(school.requests("/password").empty());
 }
 
 TEST_F(SignIn, NoWalkPostsAFormToTheCasByItself) {
