@@ -24,8 +24,13 @@ struct Watch {
 
 Watch watch;
 
+// Every new block is filled with this, so that what an earlier owner left in it is never taken for a copy.
+constexpr unsigned char poison = 0xA5;
+
 void* allocate(std::size_t size) noexcept {
-    return std::malloc(size == 0 ? 1 : size);
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block != nullptr) std::memset(block, poison, malloc_usable_size(block));
+    return block;
 }
 
 void* allocate_or_throw(std::size_t size) {

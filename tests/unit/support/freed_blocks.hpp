@@ -10,7 +10,8 @@ namespace kova {
 /// bytes.
 ///
 /// The test program replaces the global `operator new` and `operator delete` for this, so that whatever the program
-/// frees is seen, the standard library's own strings and vectors included.
+/// frees is seen, the standard library's own strings and vectors included. Each new block is poisoned first, so only
+/// what was written into a block since it was handed out can be found in it.
 class FreedBlockWatch {
 public:
     explicit FreedBlockWatch(std::string_view needle);
