@@ -71,6 +71,8 @@ bool secrets_equal(std::string_view a, std::string_view b) {
 }
 
 void wipe(std::string& secret) {
+    // The whole of the storage: the text may have been longer before, or lie inside the string itself.
+    secret.resize(secret.capacity());
     sodium_memzero(secret.data(), secret.size());
     secret.clear();
 }

@@ -23,7 +23,7 @@ namespace kova::crypto {
 /// Compares in a time that depends on the lengths alone. Every comparison of a secret goes through here, which
 /// scripts/check-secret-comparisons holds the sources to.
 [[nodiscard]] bool secrets_equal(std::string_view a, std::string_view b);
-/// Overwrites and empties `secret` in a way that the compiler cannot leave out.
+/// Overwrites all the storage of `secret`, and empties it, in a way that the compiler cannot leave out.
 void wipe(std::string& secret);
 
 /// The 32 bytes of the digest.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/json/record.hpp"
+#include "platform/secret_text.hpp"
 
 namespace kova {
 
@@ -58,7 +59,7 @@ KOVA_RECORD(PairTokenQuery, token);
 
 struct LoginForm {
     std::string username;
-    std::string password;
+    SecretText password;
 };
 KOVA_RECORD(LoginForm, username, password);
 

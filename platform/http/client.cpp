@@ -71,6 +71,11 @@ Outgoing form_post(std::string url, const FormFields& fields, Headers headers) {
     return {.method = "POST", .url = std::move(url), .headers = std::move(headers), .body = encode_form(fields)};
 }
 
+Outgoing form_post(std::string url, FormFieldViews fields, Headers headers) {
+    headers.set("Content-Type", "application/x-www-form-urlencoded");
+    return {.method = "POST", .url = std::move(url), .headers = std::move(headers), .body = encode_form(fields)};
+}
+
 std::string Reply::text() const {
     const std::string type = text::ascii_lower(headers.get("Content-Type").value_or(""));
     const auto charset = text::split_once(type, "charset=");

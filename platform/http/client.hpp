@@ -44,6 +44,8 @@ struct Outgoing {
 
 /// A POST of `fields` as a browser's form.
 [[nodiscard]] Outgoing form_post(std::string url, const FormFields& fields, Headers headers = {});
+/// The same from fields that are kept elsewhere: the body is their only copy.
+[[nodiscard]] Outgoing form_post(std::string url, FormFieldViews fields, Headers headers = {});
 
 /// An answer that was read to its end, whatever its status.
 struct Reply {

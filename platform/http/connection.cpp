@@ -15,6 +15,7 @@
 #include <boost/beast/http/status.hpp>
 #include <fmt/format.h>
 
+#include "platform/crypto.hpp"
 #include "platform/http/date.hpp"
 #include "platform/log.hpp"
 #include "platform/tasks.hpp"
@@ -112,6 +113,14 @@ private:
         }
     }
     std::size_t on_body_impl(Text piece, Error&) override {
+        // A body may hold a password: a buffer that it outgrows is wiped before it goes.
+        if (piece.size() > body.capacity() - body.size()) {
+            std::string larger;
+            larger.reserve(std::max(2 * body.capacity(), body.size() + piece.size()));
+            larger.append(body);
+            crypto::wipe(body);
+            body = std::move(larger);
+        }
         body.append(piece);
         return piece.size();
     }

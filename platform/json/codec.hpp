@@ -152,6 +152,12 @@ struct Codec<T> {
     static bool read(Reader& reader, T& value) { return reader.string(value); }
 };
 
+/// Read only: a secret is never written out.
+template <>
+struct Codec<SecretText> {
+    static bool read(Reader& reader, SecretText& value) { return reader.string(value); }
+};
+
 template <detail::Enum T>
 struct Codec<T> {
     static constexpr auto enumerators = kova_enum(std::type_identity<T>{});

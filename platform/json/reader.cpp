@@ -73,7 +73,7 @@ std::size_t find_key(std::span<const Key> keys, std::string_view name, std::size
     return std::ranges::find(keys, name, &Key::name) - keys.begin();
 }
 
-Tokens object_tokens(std::span<const std::pair<std::string, std::string>> members) {
+Tokens object_tokens(std::span<const std::pair<std::string_view, std::string_view>> members) {
     Tokens tokens{.members = members};
     const auto add = [&](Kind kind, std::size_t offset = 0) { tokens.list.emplace_back(kind, offset, 0); };
     add(Kind::object_begin);
@@ -90,7 +90,7 @@ Tokens object_tokens(std::span<const std::pair<std::string, std::string>> member
 
 Reader::Reader(std::string_view text) : text_(text), tokens_(tokenize(text)), next_(tokens_.list.data()) {}
 
-Reader::Reader(std::span<const std::pair<std::string, std::string>> members)
+Reader::Reader(std::span<const std::pair<std::string_view, std::string_view>> members)
     : tokens_(object_tokens(members)), next_(tokens_.list.data()) {}
 
 bool Reader::whole(void* target, Function value) {
@@ -111,6 +111,13 @@ bool Reader::boolean(bool& target) {
 bool Reader::string(std::string& target) {
     if (next_->kind != Kind::string) return fail_type("a string");
     target.assign(peek_text());
+    ++next_;
+    return true;
+}
+
+bool Reader::string(SecretText& target) {
+    if (next_->kind != Kind::string) return fail_type("a string");
+    target = SecretText(peek_text());
     ++next_;
     return true;
 }

@@ -10,6 +10,7 @@
 #include "platform/json/error.hpp"
 #include "platform/json/shape.hpp"
 #include "platform/json/tokens.hpp"
+#include "platform/secret_text.hpp"
 
 namespace kova::json {
 
@@ -34,7 +35,7 @@ public:
     explicit Reader(std::string_view text);
 
     /// Reads names and texts as if they were the members of an object. Errors carry no position.
-    explicit Reader(std::span<const std::pair<std::string, std::string>> members);
+    explicit Reader(std::span<const std::pair<std::string_view, std::string_view>> members);
 
     /// Reads a value, and requires that nothing follows it.
     [[nodiscard]] bool whole(void* target, Function value);
@@ -47,6 +48,8 @@ public:
 
     [[nodiscard]] bool boolean(bool& target);
     [[nodiscard]] bool string(std::string& target);
+    /// A string that is copied nowhere but into `target`, provided that it holds no escape.
+    [[nodiscard]] bool string(SecretText& target);
     [[nodiscard]] bool real(double& target);
     [[nodiscard]] bool integer(std::int64_t& target, int bits);
     [[nodiscard]] bool integer(std::uint64_t& target, int bits);

@@ -48,7 +48,7 @@ struct Tokens {
     /// and values in turn.
     std::string_view text;
     std::unique_ptr<char[]> unescaped;
-    std::span<const std::pair<std::string, std::string>> members;
+    std::span<const std::pair<std::string_view, std::string_view>> members;
 
     /// A string or key without its quotes and escapes; anything else as it is spelt.
     [[nodiscard]] std::string_view text_of(const Token& token) const;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "auth/sso_hosts.hpp"
 #include "platform/text.hpp"
 #include "state/app_state.hpp"
 
@@ -41,14 +42,16 @@ http::Result SsoBrowser::submit(const SsoForm& form, http::Redirects redirects) 
 
 http::Result SsoBrowser::submit_credentials(const SsoForm& form, const Credentials& credentials,
                                             http::Redirects redirects) {
-    FormFields fields = form.field_list();
-    std::erase_if(fields, [](const auto& field) { return field.first == "username" || field.first == "password"; });
+    // Views, so that the password is copied into the body alone, which the client wipes.
+    std::vector<std::pair<std::string_view, std::string_view>> fields;
+    fields.reserve(form.fields.size() + 2);
+    for (const auto& [name, value] : form.fields) {
+        if (name != "username" && name != "password") fields.emplace_back(name, value);
+    }
     fields.emplace_back("username", credentials.username);
-    // Last, so that no copy of it is left behind by a list that grows.
-    fields.emplace_back("password", credentials.password);
+    fields.emplace_back("password", credentials.password.view());
 
     auto request = http::form_post(form.action, fields);
-    crypto::wipe(fields.back().second);
     request.secret_body = true;
     request.redirects = std::move(redirects);
     return send(std::move(request));
@@ -80,6 +83,10 @@ SignInResult<http::Reply> SsoBrowser::follow_redirects(http::Result first, std::
 
 bool is_redirect_loop(const SignInError& error) {
     return error.detail == too_many_redirects;
+}
+
+bool refuses_credentials(const School& school, const http::Reply& page) {
+    return is_sso_host(school, page.url.text(), {}) && asks_for_password(page.text());
 }
 
 std::optional<std::string> location_url(const http::Reply& reply) {

@@ -11,6 +11,7 @@
 #include "auth/sso_forms.hpp"
 #include "platform/http/client.hpp"
 #include "platform/http/cookie_jar.hpp"
+#include "state/school.hpp"
 
 namespace kova {
 
@@ -53,6 +54,10 @@ private:
 };
 
 [[nodiscard]] bool is_redirect_loop(const SignInError& error);
+
+/// Whether `page`, reached once the credentials have been posted, is the sign-on asking for a password again: they
+/// were refused. A service's own pages may ask for a password of their own.
+[[nodiscard]] bool refuses_credentials(const School& school, const http::Reply& page);
 
 /// Where the Location header of `reply` leads, whatever its status.
 [[nodiscard]] std::optional<std::string> location_url(const http::Reply& reply);

@@ -22,6 +22,7 @@ const html::Selector any_form("form");
 const html::Selector login_form(R"(#fm1, form[action*="login"])");
 const html::Selector any_input("input");
 const html::Selector hidden_input("input[type=hidden]");
+const html::Selector form_input("form input");
 
 constexpr std::array<std::string_view, 5> refusal_words{"reject", "cancel", "deny", "abort", "back"};
 constexpr std::string_view default_bridge_action = "/commun/aspxtoasp.asp";
@@ -153,6 +154,14 @@ std::optional<std::string> form_action_url(std::string_view page, std::string_vi
     auto form = parse_auto_form_unescaped(page, page_url);
     if (!form) return std::nullopt;
     return std::move(form->action);
+}
+
+bool asks_for_password(std::string_view page) {
+    const auto document = html::Document::parse(page);
+    if (!document) return false;
+    return std::ranges::any_of(document->select(form_input), [](html::Element input) {
+        return text::equals_ignoring_ascii_case(input.attribute("type").value_or(""), "password");
+    });
 }
 
 void drop_reject_fields(SsoForm& form) {

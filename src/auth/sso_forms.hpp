@@ -46,6 +46,10 @@ struct SsoForm {
 [[nodiscard]] std::optional<SsoForm> parse_auto_form_unescaped(std::string_view page, std::string_view page_url);
 [[nodiscard]] std::optional<std::string> form_action_url(std::string_view page, std::string_view page_url);
 
+/// Whether a form of `page` has a password input. After the credentials have been posted, that is the sign-on turning
+/// them down.
+[[nodiscard]] bool asks_for_password(std::string_view page);
+
 /// Leaves a consent form with the button that accepts.
 void drop_reject_fields(SsoForm& form);
 

@@ -14,6 +14,11 @@ bool is_cas_host(const School& school, std::string_view address) {
     return https_host(address) == school.cas_host;
 }
 
+bool leads_to_cas(const School& school, std::string_view address) {
+    const auto url = Url::parse(address);
+    return url && url->host() == school.cas_host;
+}
+
 bool is_sso_host(const School& school, std::string_view address, std::string_view service_host) {
     const auto host = https_host(address);
     return host == school.cas_host || host == school.idp_host || host == service_host;

@@ -13,6 +13,8 @@ namespace kova {
 [[nodiscard]] std::optional<std::string> https_host(std::string_view address);
 
 [[nodiscard]] bool is_cas_host(const School& school, std::string_view address);
+/// On the CAS, whatever the scheme. No walk posts a form there by itself: the student's credentials go there once.
+[[nodiscard]] bool leads_to_cas(const School& school, std::string_view address);
 /// On the CAS, on the identity provider or on the host of the service being entered, and over HTTPS.
 [[nodiscard]] bool is_sso_host(const School& school, std::string_view address, std::string_view service_host);
 /// On the hub, and beyond the endpoints of its service provider.

@@ -64,6 +64,13 @@ Page post_saml_request(SsoBrowser& browser, const http::Reply& page) {
     return follow_and_land(browser, 3, browser.submit(*form));
 }
 
+/// The CAS answers a wrong password with its login form again. Posting that form too would count a second failure
+/// against the student, so the walk ends there.
+Page refuse_password_again(const School& school, Page page) {
+    if (page && refuses_credentials(school, *page)) return sign_in_failure(Kind::auth, "CAS login form shown again");
+    return page;
+}
+
 Page post_credentials(SsoBrowser& browser, const School& school, const http::Reply& page,
                       const Credentials& credentials) {
     auto form = parse_cas_form(page.text(), page.url.text());
@@ -75,7 +82,7 @@ Page post_credentials(SsoBrowser& browser, const School& school, const http::Rep
 
     form->fields.insert({{"username", ""}, {"password", ""}});
     logger.info(fmt::format("Step 4: POST credentials to CAS: {} ({} fields)", shown_action, form->fields.size()));
-    return land(5, browser.submit_credentials(*form, credentials, {max_sso_redirects}));
+    return refuse_password_again(school, land(5, browser.submit_credentials(*form, credentials, {max_sso_redirects})));
 }
 
 std::optional<SsoForm> next_automatic_form(const http::Reply& page) {
@@ -87,12 +94,17 @@ std::optional<SsoForm> next_automatic_form(const http::Reply& page) {
 }
 
 /// Goes through the consent pages and the forms that post themselves, for as long as there are any.
-Page submit_automatic_forms(SsoBrowser& browser, Page page) {
+Page submit_automatic_forms(SsoBrowser& browser, const School& school, Page page) {
     SsoForm previous;
     for (int step = first_automatic_step; page && step <= last_automatic_step; ++step) {
         auto form = next_automatic_form(*page);
         if (!form) {
             logger.debug(fmt::format("Step {}: No more auto-submit forms found", step));
+            break;
+        }
+        // The student's credentials are typed once, by the walk's own step, and only there.
+        if (leads_to_cas(school, form->action) || asks_for_password(page->text())) {
+            logger.debug(fmt::format("Step {}: Form to the CAS or for a password left unsent", step));
             break;
         }
         const auto names = form->field_names();
@@ -103,13 +115,19 @@ Page submit_automatic_forms(SsoBrowser& browser, Page page) {
         }
         logger.info(fmt::format("Step {}: Auto-submit form to {} ({} fields: {})", step, loggable_url(form->action),
                                 names.size(), names));
-        page = land(step, browser.submit(*form, {max_sso_redirects}));
+        page = refuse_password_again(school, land(step, browser.submit(*form, {max_sso_redirects})));
         previous = std::move(*form);
     }
     return page;
 }
 
-SignInResult<std::shared_ptr<const AuthSessionInner>> portal_session(const School& school, const SsoBrowser& browser) {
+SignInResult<std::shared_ptr<const AuthSessionInner>> portal_session(const School& school, const SsoBrowser& browser,
+                                                                     const http::Reply& last_page) {
+    // The portal hands out its session cookie before anybody signs in, so only the walk's end tells success.
+    if (last_page.url.host() != school.portal_host) {
+        return sign_in_failure(Kind::auth,
+                               "Sign-on ended away from the portal, on " + loggable_url(last_page.url.text()));
+    }
     auto cookies = portal_cookie_map(school, browser.cookies());
     if (!cookies) return sign_in_failure(Kind::auth, "No session cookies obtained after auth flow");
 
@@ -129,9 +147,9 @@ SignInResult<std::shared_ptr<const AuthSessionInner>> sso_login(const AppState& 
     Page page = open_sign_in_page(browser, app.school.portal_origin);
     if (page) page = post_saml_request(browser, *page);
     if (page) page = post_credentials(browser, app.school, *page, credentials);
-    page = submit_automatic_forms(browser, std::move(page));
+    page = submit_automatic_forms(browser, app.school, std::move(page));
     if (!page) return std::unexpected(std::move(page.error()));
-    return portal_session(app.school, browser);
+    return portal_session(app.school, browser, *page);
 }
 
 }  // namespace kova

@@ -68,7 +68,7 @@ std::string_view line_for(SignInFailure failure) {
 Response login_stream(const AppState& app, Request& request) {
     auto form = read_form<LoginForm>(request);
     if (!form) return form.error();
-    auto credentials = std::make_shared<const Credentials>(std::move(form->username), form->password);
+    auto credentials = std::make_shared<const Credentials>(std::move(form->username), std::move(form->password));
 
     if (auto refusal = attempts_refusal(app, request)) return std::move(*refusal);
     if (const auto fault = fault_in(*credentials)) return text_answer(Status::bad_request, *fault);

@@ -46,10 +46,12 @@ test('five steps lead to a token that is exchanged once for the cookie, until th
 });
 
 test('a refused password and an unreachable sign-on each end in their error line', async () => {
-  assert.deepEqual(await host.student().signInStream('demo', 'wrong'), [
-    ...steps.slice(0, 2),
-    'error:Impossible de charger le profil.',
+  assert.deepEqual(await host.student().signInStream('demo', 'mistyped'), [
+    steps[0],
+    'error:Identifiants incorrects ou service indisponible.',
   ]);
+  const casPosts = (await school.requests()).filter((r) => r.host === 'cas.norvane.example' && r.method === 'POST');
+  assert.equal(casPosts.length, 1, 'the password is posted once');
   await school.fault({ host: 'cas.norvane.example', action: 'drop' });
   assert.deepEqual(await host.student().signInStream('demo'), [
     steps[0],

@@ -60,6 +60,15 @@ test('a week page is long and whole, even an empty one, and short once the bridg
   assert.ok(Buffer.byteLength((await week('USR42')).text) < 10_000);
 });
 
+test('as a real school does, the portal gives its cookie before any sign-in, and the CAS asks again', async () => {
+  const visitor = new Visitor(school);
+  await visitor.visit(portal);
+  assert.match(visitor.cookiesOf(portal).header, /ASP\.NET_SessionId=/);
+  const refused = await visitor.submit(await reachCas(visitor, `${hub}/comp2/`), { username: 'demo', password: 'x' });
+  assert.equal(refused.status, 401);
+  assert.match(refused.text, /<form id="fm1"[\s\S]*type="password"/);
+});
+
 test('the sign-on refuses what a careless client would send', async () => {
   const credentials = { username: 'demo', password: 'demo' };
   const consent = (visitor, cas) => visitor.submit(cas, credentials);

@@ -52,7 +52,7 @@ test('a student signs in step by step, lands on the timetable and signs out', as
 test('a wrong password brings the form back, and the right one then works', async (t) => {
   const page = await openForm(t);
   await submit(page, 'wrong');
-  assert.match(await page.textContent('.error'), /^(Identifiants incorrects|Impossible de charger le profil)/);
+  assert.match(await page.textContent('.error'), /^Identifiants incorrects/);
   assert.ok(await page.isHidden('#loading-state'));
   assert.equal(await page.inputValue('#password'), '');
 

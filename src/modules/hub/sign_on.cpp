@@ -63,8 +63,10 @@ Page post_credentials(SsoBrowser& browser, const School& school, const http::Rep
 Page return_to_hub(SsoBrowser& browser, const School& school, http::Reply page) {
     for (int step = 0; !is_hub_page(school, page.url.text()); ++step) {
         if (step == max_automatic_forms) return give_up("Hub SSO: jamais revenu sur le hub");
+        if (refuses_credentials(school, page)) return give_up("Hub SSO: identifiants refusés par le CAS");
         auto form = parse_auto_form_unescaped(page.text(), page.url.text());
         if (!form) return give_up("Hub SSO: bloqué sur " + short_url(page.url.text()));
+        if (leads_to_cas(school, form->action)) return give_up("Hub SSO: formulaire vers le CAS, abandon");
         if (!is_sso_host(school, form->action, school.hub_host)) {
             return give_up("Hub SSO: formulaire vers un hôte inconnu, abandon");
         }

@@ -120,6 +120,10 @@ private:
                 logger.info(fmt::format("Moodle SSO: authenticated on Moodle at step {}", step));
                 return launch_signed_in();
             }
+            if (refuses_credentials(school_, page)) {
+                logger.warn("Moodle SSO: credentials refused by the CAS");
+                return std::nullopt;
+            }
             auto form = parse_auto_form_unescaped(page.text(), address);
             if (!form || form->fields.empty()) break;
 
@@ -133,6 +137,10 @@ private:
     }
 
     Page submit_automatic_form(int step, SsoForm form) {
+        if (leads_to_cas(school_, form.action)) {
+            logger.warn(fmt::format("Moodle SSO step {}: form to the CAS, giving up", step));
+            return std::nullopt;
+        }
         if (!is_sso_host(school_, form.action, school_.moodle_host)) {
             logger.warn(fmt::format("Moodle SSO step {}: form to an unknown host, giving up", step));
             return std::nullopt;

@@ -49,6 +49,17 @@ TEST(SsoForms, AConsentFormIsSentWithoutItsRefusingButtons) {
     EXPECT_EQ(lenient.fields, (Fields{{"goBack", ""}, {"ok", "1"}, {"callback", "2"}}));
 }
 
+TEST(SsoForms, APageAsksForThePasswordWhenOneOfItsFormsHasAPasswordInput) {
+    const std::pair<std::string_view, bool> pages[] = {
+        {"<form id=fm1 action=login><input name=username><input type=password name=password></form>", true},
+        {"<form action=/lang></form><form><input type=PASSWORD></form>", true},
+        {"<form action=login><input type=hidden name=password value=x></form>", false},
+        {"<input type=password><form action=/saml><input type=hidden name=SAMLResponse></form>", false},
+        {"", false},
+    };
+    for (auto [page, asks] : pages) EXPECT_EQ(asks_for_password(page), asks) << page;
+}
+
 TEST(SsoHosts, OnlyTheExactHostsCountAndOnlyOverHttps) {
     const School school = School::from_env(settings_from({}));
     const std::tuple<std::string_view, bool, bool> cases[] = {
@@ -62,6 +73,7 @@ TEST(SsoHosts, OnlyTheExactHostsCountAndOnlyOverHttps) {
     };
     for (auto [address, cas, sso] : cases) {
         EXPECT_EQ(is_cas_host(school, address), cas) << address;
+        EXPECT_EQ(leads_to_cas(school, address), cas || address.starts_with("http://cas.")) << address;
         EXPECT_EQ(is_sso_host(school, address, "service.example"), sso) << address;
     }
     EXPECT_TRUE(is_hub_page(school, "http://hub.norvane.example/comp2/"));

@@ -22,6 +22,7 @@ namespace kova {
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 const std::string cas_login = "https://cas.norvane.example/cas/login";
@@ -39,8 +40,7 @@ struct SignIn : testing::Test, SchoolApp<> {
         return portal ? "" : portal.error().message();
     }
 
-    std::string typed_password = "demo";
-    const Credentials demo{"demo", typed_password};
+    const Credentials demo{"demo", SecretText("demo")};
     CapturedLog log;
 };
 
@@ -75,6 +75,25 @@ TEST_F(SignIn, AnUnreadableHubAnswerIsLoggedWithItsStatus) {
     EXPECT_THAT(log.text(), HasSubstr("Hub: resultat_ue illisible (HTTP 502 Bad Gateway): NotJson"));
 }
 
+TEST_F(SignIn, AMistypedPasswordIsTypedOnceByEachWalkAndEndsTheSignIn) {
+    auto mistyped = std::make_shared<const Credentials>("demo", SecretText("mistyped"));
+    EXPECT_FALSE(moodle::moodle_sso_login(app, *mistyped));
+    hub::hub_ues(app, *mistyped, "42");
+    EXPECT_FALSE(has_hub_results());
+    std::vector<SignInStep> steps;
+    const auto signed_in = kova::sign_in(app, std::move(mistyped), [&](SignInStep step) { steps.push_back(step); });
+
+    EXPECT_EQ(signed_in.error(), SignInFailure::sign_on);
+    EXPECT_THAT(steps, testing::ElementsAre(SignInStep::sign_on));
+    const auto posts = std::ranges::count_if(school.requests(app.school.cas_host),
+                                             [](const auto& request) { return request.method == "POST"; });
+    EXPECT_EQ(posts, 3);
+    EXPECT_THAT(log.text(), HasSubstr("Auth failed: Auth failed: CAS login form shown again"));
+    EXPECT_THAT(log.text(), Not(HasSubstr("Auth successful")));
+    EXPECT_THAT(log.text(), HasSubstr("Moodle SSO: credentials refused by the CAS"));
+    EXPECT_THAT(log.text(), HasSubstr("Hub SSO: identifiants refusés par le CAS"));
+}
+
 TEST_F(SignIn, NoWalkFillsInALoginFormThatLeadsAwayFromTheCas) {
     for (const std::string action : {"https://a.outside.example/login", "http://cas.norvane.example/cas/login"}) {
         school.publish({.url = cas_login, .body = "<form id=fm1 action=" + action + ">"});
@@ -106,11 +125,31 @@ TEST_F(SignIn, EveryWalkEndsARedirectLoop) {
 }
 
 TEST_F(SignIn, EveryWalkEndsAFormThatLeadsBackToItself) {
-    school.publish({.url = cas_login, .method = "POST", .body = "<form action=login><input name=again>"});
-    fail_every_walk();
+    const std::string loop = "https://idp.norvane.example/loop";
+    for (const std::string& address : {cas_login, loop}) {
+        school.publish({.url = address, .method = "POST", .body = "<form action=" + loop + "><input name=again>"});
+    }
+    EXPECT_EQ(fail_every_walk(), "Auth failed: Sign-on ended away from the portal, on " + loop);
     EXPECT_THAT(log.text(), HasSubstr("Step 7: Loop detected (same action + fields), breaking. Fields: again"));
-    EXPECT_THAT(log.text(), HasSubstr("Moodle SSO: failed. Final URL: " + cas_login));
+    EXPECT_THAT(log.text(), HasSubstr("Moodle SSO: failed. Final URL: " + loop));
     EXPECT_THAT(log.text(), HasSubstr("Hub SSO: jamais revenu sur le hub"));
+}
+
+TEST_F(SignIn, APasswordFormOnThePortalIsNeitherARefusalNorPosted) {
+    school.publish({.url = "https://veld.norvane.example/OpDotNet/Noyau/Default.aspx",
+                    .body = "<form action=/password><input type=password name=new></form>"});
+    EXPECT_TRUE(sso_login(app, demo));
+    EXPECT_TRUE(school.requests("/password").empty());
+}
+
+TEST_F(SignIn, NoWalkPostsAFormToTheCasByItself) {
+    school.publish({.url = cas_login, .method = "POST", .body = "<form action=login><input name=again>"});
+    EXPECT_THAT(fail_every_walk(), StartsWith("Auth failed: Sign-on ended away from the portal, on " + cas_login));
+    const auto posts = std::ranges::count_if(school.requests(app.school.cas_host),
+                                             [](const auto& request) { return request.method == "POST"; });
+    EXPECT_EQ(posts, 3);
+    EXPECT_THAT(log.text(), HasSubstr("Moodle SSO step 9: form to the CAS, giving up"));
+    EXPECT_THAT(log.text(), HasSubstr("Hub SSO: formulaire vers le CAS, abandon"));
 }
 
 TEST_F(SignIn, TheHubAndMoodleWalksPostNoFormToAnUnknownHost) {

@@ -39,7 +39,7 @@ TEST(Extractors, ReadAndRefuseQueriesAndForms) {
 
     const char* form = "application/x-www-form-urlencoded; charset=UTF-8";
     Request whole = post(form, "username=demo&password=a%26b");
-    EXPECT_EQ(read_form<LoginForm>(whole).value().password, "a&b");
+    EXPECT_EQ(read_form<LoginForm>(whole).value().password.view(), "a&b");
     Request partial = post(form, "username=demo");
     EXPECT_EQ(refusal_of(read_form<LoginForm>(partial)),
               "422 Failed to deserialize form body: missing field `password`");

@@ -363,11 +363,6 @@ const Expected session_lost{.status = http::Status::unauthorized, .piece = sessi
 const Expected sign_on_refused{.check = [](const Answer& answer) {
     return unless(answer.body == "error:Identifiants incorrects ou service indisponible.", answer);
 }};
-// A sign-on page cut short may still carry a form, and the walk judges only by the cookies it ends with; the first
-// read of the portal then shows that no session came of it.
-const Expected profile_unread{.check = [](const Answer& answer) {
-    return unless(answer.body == "error:Impossible de charger le profil.", answer);
-}};
 const Expected moodle_unreachable{.status = http::Status::bad_gateway, .piece = "Moodle injoignable"};
 const Expected no_conversion{.status = http::Status::service_unavailable,
                              .piece =
@@ -488,9 +483,9 @@ TEST(SchoolFaults, SigningInSurvivesEachService) {
     std::vector<Case> cases = {{&sign_in_step, Service::cas, "status", sign_on_refused},
                                {&sign_in_step, Service::cas, "drop", sign_on_refused},
                                {&sign_in_step, Service::cas, "truncate", sign_on_refused},
-                               {&sign_in_step, Service::cas, "cut", profile_unread},
+                               {&sign_in_step, Service::cas, "cut", sign_on_refused},
                                {&sign_in_step, Service::idp, "status", sign_on_refused},
-                               {&sign_in_step, Service::idp, "cut", profile_unread},
+                               {&sign_in_step, Service::idp, "cut", sign_on_refused},
                                {&sign_in_step, Service::portal, "status", sign_on_refused},
                                {&sign_in_step, Service::portal, "drop", sign_on_refused}};
     // What the other services give the session is left out of it when they fail.

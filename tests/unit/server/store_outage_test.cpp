@@ -84,10 +84,10 @@ TEST_F(StoreOutage, NoSignInIsTriedWhileItsAttemptsCannotBeCounted) {
 }
 
 TEST_F(StoreOutage, ASignInWhoseSessionCannotBeStoredEndsInFailure) {
-    std::string password = "demo";
-    const auto session_id = sign_in(app, std::make_shared<const Credentials>("demo", password), [&](SignInStep step) {
-        if (step == SignInStep::storing) redis.stop();
-    });
+    const auto session_id =
+        sign_in(app, std::make_shared<const Credentials>("demo", SecretText("demo")), [&](SignInStep step) {
+            if (step == SignInStep::storing) redis.stop();
+        });
     EXPECT_EQ(session_id, std::unexpected(SignInFailure::storing));
 }
 

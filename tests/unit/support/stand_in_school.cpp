@@ -162,8 +162,8 @@ std::string StandInSchool::control(std::string method, std::string_view path, co
 }
 
 SignedInUser sign_in_as(const AppState& app, const std::string& login) {
-    std::string password = login;
-    const auto id = sign_in(app, std::make_shared<const Credentials>(login, password), [](SignInStep /*step*/) {});
+    const auto id =
+        sign_in(app, std::make_shared<const Credentials>(login, SecretText(login)), [](SignInStep /*step*/) {});
     if (!id) throw std::runtime_error(login + " could not sign in");
     return {*id, load_session(app, *id)};
 }
