@@ -13,8 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view document = fuzz::as_text(data, size);
     std::ignore = pdf::first_page_glyphs(document);
     const std::vector<pdf::Image> none;
-    std::ignore = pdf::wrap_pages(document, none, {595, 842}, [](pdf::PageSize) {
-        return std::optional<pdf::Wrapping>(pdf::Wrapping{.before = "q", .after = "Q"});
-    });
+    std::ignore = pdf::wrap_pages(
+        document, none, {595, 842},
+        [](pdf::PageSize) { return std::optional<pdf::Wrapping>(pdf::Wrapping{.before = "q", .after = "Q"}); },
+        std::size_t{1} << 20);
     return 0;
 }
