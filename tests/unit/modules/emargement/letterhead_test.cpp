@@ -53,7 +53,7 @@ TEST(Letterhead, RefusesPagesThatDecodePastTheLimit) {
         {{limit / 2, limit / 2 + 1}, false},
     };
     for (const auto& [pages, stamped] : documents) {
-        const std::string document = deflated_pages(pages);
+        const std::string document = blank_pages(pages);
         ASSERT_LT(document.size(), limit / 64);
         const auto result = stamp_letterhead(document);
         EXPECT_EQ(result.has_value(), stamped) << pages.size() << " pages, the first of " << pages[0];

@@ -54,7 +54,7 @@ TEST(PdfEngine, AnAnswerTooLargeIsTheEnginesFailure) {
     const std::pair<std::string, std::optional<Kind>> answers[] = {
         {padded_to(cap - 1024), std::nullopt},
         {padded_to(cap + 1), Kind::too_large},
-        {deflated_pages({max_letterhead_content_bytes + 1}), Kind::too_large},
+        {blank_pages({max_letterhead_content_bytes + 1}), Kind::too_large},
     };
     for (const auto& [body, failure] : answers) {
         test.school.publish({.url = address, .method = "POST", .body = body});
