@@ -2,6 +2,7 @@
 // course that holds the attendance sheets.
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -22,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (answer->as_array() != nullptr) {
         for (const json::Value& entry : answer->elements()) {
             if (auto course = moodle_course_from_entry(entry, "https://moodle.norvane.example")) {
-                if (course->fullname.empty() || course->shortname.empty())
-                    throw std::logic_error("a course without its names");
+                if (!course->viewurl.ends_with("id=" + std::to_string(course->id)))
+                    throw std::logic_error("a course's page names another course");
                 courses.push_back(std::move(*course));
             }
         }

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "keyring.hpp"
+#include "platform/log.hpp"
 #include "platform/redis.hpp"
 #include "platform/text.hpp"
 #include "secret_store.hpp"
@@ -47,6 +48,8 @@ Settings environment_of(std::string_view input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kova;
+    // What the settings say of unusable values would drown what libFuzzer prints.
+    static const auto quiet = log::redirect({.lowest = log::Level::error, .sink = [](std::string_view) {}});
     const std::string_view input = fuzz::as_text(data, size);
     const Settings environment = fuzz::environment_of(input);
     std::ignore = Config::from_env(environment);
