@@ -1,5 +1,6 @@
 #include "platform/process.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -199,9 +200,9 @@ bool limit_memory_growth(std::size_t bytes) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_AS, &limit) != 0) return false;
     const rlim_t wanted = mapped_pages * page_bytes + bytes;
-    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) return true;
-    limit.rlim_cur = wanted;
-    limit.rlim_max = wanted;
+    // A tighter limit set before stays; infinity is the greatest value.
+    limit.rlim_cur = std::min(limit.rlim_cur, wanted);
+    limit.rlim_max = std::min(limit.rlim_max, wanted);
     return ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
