@@ -4,9 +4,11 @@
 #define POINTERHOLDER_TRANSITION 4
 
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -75,22 +77,60 @@ bool add_images(QPDFPageObjectHelper& page, const std::vector<Image>& images,
     return true;
 }
 
-std::string page_content(QPDFPageObjectHelper& page) {
+// Thrown from within qpdf's decoding, which it may catch: `CappedContent` remembers that the limit was passed.
+struct ContentTooLarge : std::length_error {
+    ContentTooLarge() : std::length_error("page content too large") {}
+};
+
+// Collects decoded content and stops the decoding once `room` is spent: a few kilobytes of Flate can stand for
+// gigabytes.
+class CappedContent final : public Pipeline {
+public:
+    CappedContent(std::string& content, std::size_t& room)
+        : Pipeline("page content", nullptr), content_(content), room_(room) {}
+
+    void write(unsigned char const* data, size_t length) override {
+        if (overflowed || length > room_) {
+            overflowed = true;
+            throw ContentTooLarge();
+        }
+        room_ -= length;
+        content_.append(reinterpret_cast<const char*>(data), length);
+    }
+    void finish() override {}
+
+    bool overflowed = false;
+
+private:
+    std::string& content_;
+    std::size_t& room_;
+};
+
+// Empty when a stream cannot be decoded; `room` is what the document may still decode.
+std::optional<std::string> page_content(QPDFPageObjectHelper& page, std::size_t& room) {
     std::string content;
     for (auto& stream : page.getPageContents()) {
         // Streams may end in the middle of nowhere; a line feed keeps the last token of one from the next.
         if (!content.empty()) content += '\n';
-        const auto data = stream.getStreamData(qpdf_dl_generalized);
-        content.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        CappedContent sink(content, room);
+        bool decoded = false;
+        bool complete = false;
+        try {
+            complete = stream.pipeStreamData(&sink, &decoded, 0, qpdf_dl_generalized, true, false);
+        } catch (const ContentTooLarge&) {
+        }
+        if (sink.overflowed) throw ContentTooLarge();
+        if (!decoded || !complete) return std::nullopt;
     }
     return content;
 }
 
 }  // namespace
 
-std::optional<std::string> wrap_pages(std::string_view document, const std::vector<Image>& images,
-                                      PageSize default_size,
-                                      const std::function<std::optional<Wrapping>(PageSize)>& wrap) try {
+std::variant<std::string, WrapFailure> wrap_pages(std::string_view document, const std::vector<Image>& images,
+                                                  PageSize default_size,
+                                                  const std::function<std::optional<Wrapping>(PageSize)>& wrap,
+                                                  std::size_t max_content_bytes) try {
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     const std::string bytes(document);
@@ -99,21 +139,28 @@ std::optional<std::string> wrap_pages(std::string_view document, const std::vect
     std::vector<QPDFObjectHandle> objects;
     for (const Image& image : images) objects.push_back(image_object(pdf, image));
 
+    std::size_t room = max_content_bytes;
     for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
         const auto wrapping = wrap(page_size(page.getObjectHandle(), default_size));
-        if (!wrapping || !add_images(page, images, objects)) return std::nullopt;
-        const std::string content = wrapping->before + "\n" + page_content(page) + "\n" + wrapping->after;
+        if (!wrapping || !add_images(page, images, objects)) return WrapFailure::unreadable;
+        const auto own = page_content(page, room);
+        if (!own) return WrapFailure::unreadable;
+        const std::string content = wrapping->before + "\n" + *own + "\n" + wrapping->after;
         page.getObjectHandle().replaceKey("/Contents",
                                           pdf.makeIndirectObject(QPDFObjectHandle::newStream(&pdf, content)));
     }
 
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
+    // Fonts and pictures pass through as they came: decoding them again would cost what the limit above saves.
+    writer.setDecodeLevel(qpdf_dl_none);
     writer.write();
     const auto buffer = writer.getBufferSharedPointer();
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+} catch (const ContentTooLarge&) {
+    return WrapFailure::too_large;
 } catch (const std::exception&) {
-    return std::nullopt;
+    return WrapFailure::unreadable;
 }
 
 }  // namespace kova::pdf

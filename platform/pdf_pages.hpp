@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 /// Rewriting the pages of a PDF. This header stays within C++17, as the library behind it must be compiled so.
@@ -30,11 +31,20 @@ struct Wrapping {
     std::string after;
 };
 
+/// Why `wrap_pages` gave no document.
+enum class WrapFailure {
+    /// It cannot be read or written, or `wrap` gave nothing.
+    unreadable,
+    /// Its pages' content, decoded, comes to more than the limit.
+    too_large,
+};
+
 /// The document with `images` given to every page, and each page's content between the texts that `wrap` gives
 /// for its size, lines apart. A page keeps the resources it inherits. `default_size` stands for a page that
-/// names no usable size of its own. Empty when the document cannot be read or written, or when `wrap` gives nothing.
-[[nodiscard]] std::optional<std::string> wrap_pages(std::string_view document, const std::vector<Image>& images,
-                                                    PageSize default_size,
-                                                    const std::function<std::optional<Wrapping>(PageSize)>& wrap);
+/// names no usable size of its own. No more than `max_content_bytes` of the pages' content is decoded, all pages
+/// together; the document's other streams are copied as they are, never decoded.
+[[nodiscard]] std::variant<std::string, WrapFailure> wrap_pages(
+    std::string_view document, const std::vector<Image>& images, PageSize default_size,
+    const std::function<std::optional<Wrapping>(PageSize)>& wrap, std::size_t max_content_bytes);
 
 }  // namespace kova::pdf

@@ -1,15 +1,18 @@
 #include "platform/process.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,6 +188,22 @@ std::expected<Finished, ChildFailure> run(const std::filesystem::path& program,
     writer = std::jthread(feed, std::move(to_child->write), input);
     auto result = collect(child, from_child->read.get(), max_output, deadline);
     return result;
+}
+
+bool limit_memory_growth(std::size_t bytes) {
+    // The first number is the size of everything mapped, in pages.
+    std::ifstream statm("/proc/self/statm");
+    std::size_t mapped_pages = 0;
+    if (!(statm >> mapped_pages)) return false;
+    const auto page_bytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0) return false;
+    const rlim_t wanted = mapped_pages * page_bytes + bytes;
+    // A tighter limit set before stays; infinity is the greatest value.
+    limit.rlim_cur = std::min(limit.rlim_cur, wanted);
+    limit.rlim_max = std::min(limit.rlim_max, wanted);
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
 std::expected<std::filesystem::path, std::error_code> own_executable() {

@@ -27,6 +27,11 @@ enum class ChildFailure : std::uint8_t { not_started, timed_out, output_too_larg
                                                         std::string_view input, std::chrono::milliseconds limit,
                                                         std::size_t max_output);
 
+/// Lets this process map at most `bytes` more memory than it has mapped now: past that, an allocation fails. Meant for
+/// a child that reads hostile input, once it has started, so that what a sanitizer reserves at start is left out of the
+/// count. False when the limit could not be set.
+[[nodiscard]] bool limit_memory_growth(std::size_t bytes);
+
 /// The running program's own file.
 [[nodiscard]] std::expected<std::filesystem::path, std::error_code> own_executable();
 

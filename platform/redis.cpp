@@ -16,6 +16,38 @@ namespace {
 
 constexpr timeval time_limit{.tv_sec = 3, .tv_usec = 0};
 constexpr std::size_t max_idle_connections = 256;
+// The reader allocates an array whole as soon as its header comes, so that "*300000000" alone would take gigabytes.
+// What the cache stores are sets, lists and hashes of a few thousand members at most.
+constexpr std::size_t max_reply_elements = std::size_t{1} << 20;
+
+/// What the arrays of the reply being read may still hold, all of them together.
+struct ElementBudget {
+    std::size_t left = max_reply_elements;
+    bool spent = false;
+};
+
+// The reader's own functions, which hiredis does not name, as the first connection finds them.
+const redisReplyObjectFunctions* plain_functions = nullptr;
+
+void* create_capped_array(const redisReadTask* task, int elements) {
+    auto* budget = static_cast<ElementBudget*>(task->privdata);
+    if (elements < 0 || static_cast<std::size_t>(elements) > budget->left) {
+        budget->spent = true;
+        return nullptr;
+    }
+    budget->left -= static_cast<std::size_t>(elements);
+    return plain_functions->createArray(task, elements);
+}
+
+const redisReplyObjectFunctions* capped_functions(const redisReplyObjectFunctions* plain) {
+    static const redisReplyObjectFunctions capped = [plain] {
+        plain_functions = plain;
+        redisReplyObjectFunctions functions = *plain;
+        functions.createArray = create_capped_array;
+        return functions;
+    }();
+    return &capped;
+}
 
 Result convert(const redisReply& raw) {
     Reply reply;
@@ -73,7 +105,12 @@ public:
         if (is_broken()) return;
         redisSetTimeout(context_.get(), time_limit);
         ::fcntl(context_->fd, F_SETFD, FD_CLOEXEC);
+        // hiredis only reads through this table, though it does not declare it constant.
+        context_->reader->fn = const_cast<redisReplyObjectFunctions*>(capped_functions(context_->reader->fn));
+        context_->reader->privdata = &budget_;
     }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
     [[nodiscard]] bool is_broken() const { return context_->err != 0; }
 
@@ -101,7 +138,10 @@ public:
         Result result;
         for (std::size_t due = commands.size(); due > 0; --due) {
             void* raw = nullptr;
-            if (redisGetReply(context_.get(), &raw) != REDIS_OK) return std::unexpected(context_->errstr);
+            budget_ = ElementBudget();
+            if (redisGetReply(context_.get(), &raw) != REDIS_OK) {
+                return std::unexpected(budget_.spent ? "reply of too many elements" : context_->errstr);
+            }
             const std::unique_ptr<redisReply, void (*)(void*)> reply(static_cast<redisReply*>(raw), freeReplyObject);
             if (result) result = convert(*reply);
         }
@@ -120,6 +160,7 @@ private:
     }
 
     std::unique_ptr<redisContext, void (*)(redisContext*)> context_;
+    ElementBudget budget_;
 };
 
 Client::Client(Address address) : address_(std::move(address)) {

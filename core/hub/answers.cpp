@@ -65,6 +65,12 @@ std::optional<std::string> parse_hub_token(std::string_view body) {
     return std::string(words.front());
 }
 
+std::string parse_hub_calendar_answer(std::string_view body) {
+    const auto document = json::read<json::Value>(body);
+    if (!document) return {};
+    return std::string(text::trim((*document)["answer"].as_string().value_or("")));
+}
+
 std::expected<std::vector<HubUe>, HubResultsError> parse_hub_results(std::string_view body) {
     const auto root = read_accepted(body);
     if (!root) return std::unexpected(root.error());

@@ -19,6 +19,9 @@ namespace kova::hub {
 /// The course units, in the hub's order. Entries without a code, and those of school events, are left out.
 [[nodiscard]] std::expected<std::vector<HubUe>, HubResultsError> parse_hub_results(std::string_view body);
 
+/// The calendar address that the hub's locator answers for a login, trimmed; empty when it names none.
+[[nodiscard]] std::string parse_hub_calendar_answer(std::string_view body);
+
 /// The highest credits that each code has earned. A code that carries none is absent.
 [[nodiscard]] std::map<std::string, double> hub_credit_map(std::span<const HubUe> units);
 

@@ -16,6 +16,15 @@ std::optional<int> two_digits(std::string_view value, std::size_t at) {
     return error == std::errc() && end == value.data() + at + 2 ? std::optional(number) : std::nullopt;
 }
 
+/// Whether the wall clock, which counts nanoseconds, can hold `moment`: its range ends in 1677 and 2262, and a
+/// calendar may well write the year 3000.
+bool fits_wall_time(std::chrono::sys_seconds moment) {
+    using std::chrono::seconds;
+    const seconds since_epoch = moment.time_since_epoch();
+    return since_epoch >= std::chrono::ceil<seconds>(WallTime::duration::min()) &&
+           since_epoch <= std::chrono::floor<seconds>(WallTime::duration::max());
+}
+
 }  // namespace
 
 std::string utc_to_paris(std::string_view value) {
@@ -30,8 +39,10 @@ std::string utc_to_paris(std::string_view value) {
     const auto seconds = two_digits(value, 13);
     if (!day || !hours || !minutes || !seconds) return std::string(value);
 
-    const auto moment = std::chrono::sys_days(day->time_since_epoch()) + std::chrono::hours(*hours) +
-                        std::chrono::minutes(*minutes) + std::chrono::seconds(*seconds);
+    const std::chrono::sys_seconds moment = std::chrono::sys_days(day->time_since_epoch()) +
+                                            std::chrono::hours(*hours) + std::chrono::minutes(*minutes) +
+                                            std::chrono::seconds(*seconds);
+    if (!fits_wall_time(moment)) return std::string(value);
     return format_time(in_paris(moment), "%Y%m%dT%H%M%S");
 }
 

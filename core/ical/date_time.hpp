@@ -15,7 +15,8 @@ namespace kova::ical {
     return value.substr(0, mark);
 }
 
-/// A time in UTC, "20250113T071500Z", as a clock in Paris shows it, "20250113T081500". Any other value is given back.
+/// A time in UTC, "20250113T071500Z", as a clock in Paris shows it, "20250113T081500". Any other value is given back,
+/// and so is a time too far from today for the wall clock to hold (before 1678 or after 2262).
 [[nodiscard]] std::string utc_to_paris(std::string_view value);
 
 /// "08:15:00". Empty unless the value gives at least hours and minutes.

@@ -1,4 +1,5 @@
-// The portal's context script and the pages that tell of a lost session; the hub's answers; Moodle's launch token.
+// The portal's context script and the pages that tell of a lost session; the hub's answers, its calendar locator's
+// among them; Moodle's launch token.
 #include <cstdint>
 #include <tuple>
 
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ignore = portal_session_lost_or_asp_error(body, "");
     std::ignore = hub::parse_hub_token(body);
     if (const auto units = hub::parse_hub_results(body)) std::ignore = hub::hub_credit_map(*units);
+    std::ignore = hub::parse_hub_calendar_answer(body);
     std::ignore = moodle::decode_launch_token(body);
     std::ignore = moodle::token_from_text(body);
     std::ignore = moodle::token_from_page(body);

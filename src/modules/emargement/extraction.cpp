@@ -20,6 +20,8 @@ constexpr auto child_time_limit = 20s;
 constexpr std::size_t max_text_bytes = 8 * 1024 * 1024;
 // The server sends at most a sheet's 8 MiB; more on standard input is no sheet.
 constexpr std::size_t max_pdf_bytes = 8 * 1024 * 1024;
+// Reading a real sheet takes some tens of megabytes; a few kilobytes of a hostile one can ask for gigabytes.
+constexpr std::size_t child_memory_growth = std::size_t{512} << 20;
 
 std::optional<std::string> read_standard_input() {
     std::string bytes;
@@ -65,6 +67,7 @@ std::optional<std::string> pdf_to_text(std::string_view pdf) try {
 }
 
 int run_extract_sheet() {
+    if (!process::limit_memory_growth(child_memory_growth)) return EXIT_FAILURE;
     const auto pdf = read_standard_input();
     if (!pdf) return EXIT_FAILURE;
     const auto text = pdf_to_text(*pdf);

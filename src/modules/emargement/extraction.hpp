@@ -5,7 +5,8 @@
 #include <string_view>
 
 /// A sheet's text comes out of its PDF in a child process of this program, so that a hostile document can cost no
-/// more than that process, which is killed after 20 s or 8 MiB of output.
+/// more than that process, which may take 512 MiB more than it starts with, and is killed after 20 s or 8 MiB of
+/// output.
 namespace kova::emargement {
 
 /// The argument that makes this program the child.

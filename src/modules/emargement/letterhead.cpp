@@ -1,6 +1,7 @@
 #include "modules/emargement/letterhead.hpp"
 
 #include <algorithm>
+#include <variant>
 #include <vector>
 
 #include <fmt/core.h>
@@ -54,15 +55,14 @@ std::optional<pdf::Wrapping> letterhead_for(pdf::PageSize page) {
 
 }  // namespace
 
-std::string stamp_letterhead(std::string pdf) {
+std::optional<std::string> stamp_letterhead(std::string pdf) {
     const std::vector<pdf::Image> images{{header.name, asset(header.file), header.width, header.height},
                                          {footer.name, asset(footer.file), footer.width, footer.height}};
-    auto stamped = pdf::wrap_pages(pdf, images, a4, letterhead_for);
-    if (!stamped) {
-        logger.warn("emargement: en-tête et pied non apposés, feuille rendue telle quelle");
-        return pdf;
-    }
-    return std::move(*stamped);
+    auto stamped = pdf::wrap_pages(pdf, images, a4, letterhead_for, max_letterhead_content_bytes);
+    if (auto* document = std::get_if<std::string>(&stamped)) return std::move(*document);
+    if (std::get<pdf::WrapFailure>(stamped) == pdf::WrapFailure::too_large) return std::nullopt;
+    logger.warn("emargement: en-tête et pied non apposés, feuille rendue telle quelle");
+    return pdf;
 }
 
 }  // namespace kova::emargement

@@ -52,6 +52,7 @@ std::string pdf_engine_error_message(const PdfEngineError& error) {
         case PdfEngineError::Kind::refused:
             return fmt::format("le moteur de conversion a refusé ({})", http::status_text(error.status));
         case PdfEngineError::Kind::not_pdf: return "le moteur n'a pas rendu un PDF";
+        case PdfEngineError::Kind::too_large: return "le moteur a rendu un PDF trop lourd";
     }
     return {};
 }
@@ -71,13 +72,17 @@ std::expected<std::string, PdfEngineError> convert_to_pdf(const AppState& app, s
 
     auto reply = app.http.send(std::move(request));
     if (!reply) {
+        if (reply.error().kind == http::Failure::Kind::too_large)
+            return std::unexpected(PdfEngineError{PdfEngineError::Kind::too_large});
         if (reply.error().status && (*reply.error().status < 200 || *reply.error().status > 299))
             return std::unexpected(PdfEngineError{PdfEngineError::Kind::refused, *reply.error().status});
         return std::unexpected(PdfEngineError{PdfEngineError::Kind::unreachable});
     }
     if (!reply->ok()) return std::unexpected(PdfEngineError{PdfEngineError::Kind::refused, reply->status});
     if (!is_whole_pdf(reply->body)) return std::unexpected(PdfEngineError{PdfEngineError::Kind::not_pdf});
-    return stamp_letterhead(std::move(reply->body));
+    auto stamped = stamp_letterhead(std::move(reply->body));
+    if (!stamped) return std::unexpected(PdfEngineError{PdfEngineError::Kind::too_large});
+    return std::move(*stamped);
 }
 
 }  // namespace kova::emargement

@@ -13,7 +13,7 @@ namespace kova::emargement {
 
 /// Why no PDF came back.
 struct PdfEngineError {
-    enum class Kind : std::uint8_t { not_configured, unreachable, refused, not_pdf };
+    enum class Kind : std::uint8_t { not_configured, unreachable, refused, not_pdf, too_large };
 
     Kind kind;
     /// The HTTP status of a refusal.
@@ -24,7 +24,7 @@ struct PdfEngineError {
 [[nodiscard]] std::string pdf_engine_error_message(const PdfEngineError& error);
 
 /// Has the engine at `Config::sheet_engine_url` convert a workbook, and stamps the school's letterhead on the result.
-/// Nothing is tried twice.
+/// An answer over 32 MiB, or whose pages draw more than the letterhead takes, is `too_large`. Nothing is tried twice.
 [[nodiscard]] std::expected<std::string, PdfEngineError> convert_to_pdf(const AppState& app, std::string_view workbook);
 
 }  // namespace kova::emargement

@@ -6,10 +6,10 @@
 
 #include "auth/session_store.hpp"
 #include "cache/keys.hpp"
+#include "core/hub/answers.hpp"
 #include "core/ical/addresses.hpp"
 #include "core/ical/reader.hpp"
 #include "modules/feeds/user_feed.hpp"
-#include "platform/json/value.hpp"
 #include "platform/text.hpp"
 
 namespace kova::feeds {
@@ -54,10 +54,7 @@ std::string discover_ical_location(const AppState& app, std::string_view usernam
     const auto reply = app.http.send(http::form_post(app.school.hub_origin + std::string(locator_path),
                                                      {{"login", app.school.login_email(username)}},
                                                      {{"Origin", app.school.portal_origin}}));
-    if (!reply) return {};
-    const auto document = json::read<json::Value>(reply->body);
-    if (!document) return {};
-    return std::string(text::trim((*document)["answer"].as_string().value_or("")));
+    return reply ? hub::parse_hub_calendar_answer(reply->body) : std::string();
 }
 
 std::expected<std::size_t, std::string> set_feed(const AppState& app, const SignedInUser& user,

@@ -13,6 +13,16 @@ TEST(HubAnswers, ATokenIsOneWordOfAnAcceptedAnswer) {
     }
 }
 
+TEST(HubAnswers, TheLocatorNamesACalendarOrNothing) {
+    const std::pair<std::string_view, std::string_view> answers[] = {
+        {R"({"answer":" https://cal.example/42.ics "})", "https://cal.example/42.ics"},
+        {R"({"answer":""})", ""},
+        {R"({"answer":42})", ""},
+        {"<html>", ""},
+    };
+    for (const auto& [body, address] : answers) EXPECT_EQ(parse_hub_calendar_answer(body), address) << body;
+}
+
 TEST(HubAnswers, UnusableResultsSayWhy) {
     EXPECT_EQ(parse_hub_results("<html>").error().message(), "NotJson");
     EXPECT_EQ(parse_hub_results(R"({"status_code":500,"data":[]})").error().message(), "Rejected(500)");

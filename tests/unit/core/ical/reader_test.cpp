@@ -97,8 +97,15 @@ TEST(IcsReader, AnAssociationsUtcTimesAreShownInParis) {
         {"20250713T071500Z", "20250713T091500"},  // summer, two
         {"20251231T233000Z", "20260101T003000"},  // into the next day and year
         {"20250330T010000Z", "20250330T030000"},  // the clocks go forward
-        {"20250113T071500", "20250113T071500"},   {"20250113T0715Z", "20250113T0715Z"},
-        {"20250113T-71500Z", "20250113T-71500Z"}, {"20251313T071500Z", "20251313T071500Z"},
+        {"20250113T071500", "20250113T071500"},
+        {"20250113T0715Z", "20250113T0715Z"},
+        {"20250113T-71500Z", "20250113T-71500Z"},
+        {"20251313T071500Z", "20251313T071500Z"},
+        // Beyond what the wall clock can count, a moment is kept as written rather than wrapped round.
+        {"30000101T000000Z", "30000101T000000Z"},
+        {"16000101T000000Z", "16000101T000000Z"},
+        {"22620101T000000Z", "22620101T010000"},
+        {"16790101T000000Z", "16790101T000921"},
     };
     for (const auto& [value, paris] : values) EXPECT_EQ(utc_to_paris(value), paris) << value;
 

@@ -1,9 +1,12 @@
 #include "modules/emargement/letterhead.hpp"
 
+#include <vector>
+
 #include <gmock/gmock.h>
 
 #include "modules/emargement/extraction.hpp"
 #include "support/captured_log.hpp"
+#include "support/deflated_pdf.hpp"
 
 namespace kova::emargement {
 namespace {
@@ -27,7 +30,7 @@ trailer << /Root 1 0 R >>
 )";
 
 TEST(Letterhead, KeepsTheFontsThatAPageInherits) {
-    const std::string stamped = stamp_letterhead(std::string(inheriting_page));
+    const std::string stamped = stamp_letterhead(std::string(inheriting_page)).value();
     ASSERT_NE(stamped, inheriting_page);
     EXPECT_THAT(stamped, HasSubstr("/KovaHead"));
     EXPECT_THAT(stamped, HasSubstr("/KovaFoot"));
@@ -38,6 +41,26 @@ TEST(Letterhead, GivesBackWhatItCannotStamp) {
     const CapturedLog log;
     EXPECT_EQ(stamp_letterhead("%PDF-1.4 not really"), "%PDF-1.4 not really");
     EXPECT_THAT(log.text(), HasSubstr("emargement: en-tête et pied non apposés, feuille rendue telle quelle"));
+}
+
+// A few kilobytes of Flate can stand for gigabytes of drawing, which the server would hold to stamp it.
+TEST(Letterhead, RefusesPagesThatDecodePastTheLimit) {
+    constexpr std::size_t limit = max_letterhead_content_bytes;
+    const std::pair<std::vector<std::size_t>, bool> documents[] = {
+        {{1 << 20}, true},
+        {{limit / 2, limit / 4}, true},
+        {{limit + 1}, false},
+        {{limit / 2, limit / 2 + 1}, false},
+    };
+    for (const auto& [pages, stamped] : documents) {
+        const std::string document = blank_pages(pages);
+        ASSERT_LT(document.size(), limit / 64);
+        const auto result = stamp_letterhead(document);
+        EXPECT_EQ(result.has_value(), stamped) << pages.size() << " pages, the first of " << pages[0];
+        if (result && stamped) {
+            EXPECT_THAT(*result, HasSubstr("/KovaHead"));
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "modules/emargement/letterhead.hpp"
+#include "support/deflated_pdf.hpp"
 #include "support/stand_in_school.hpp"
 
 namespace kova::emargement {
@@ -36,6 +38,31 @@ TEST(PdfEngine, AnAnswerCutShortIsNoPdf) {
     }
 }
 
+// A sheet is a few pages: an answer past 32 MiB, or one that decodes to more than the letterhead takes, is the
+// engine's failure, and neither is held in full.
+TEST(PdfEngine, AnAnswerTooLargeIsTheEnginesFailure) {
+    using Kind = PdfEngineError::Kind;
+    const SchoolApp<> test;
+    const std::string address = test.app.config.sheet_engine_url + "/forms/libreoffice/convert";
+    // A comment after the header pads the document without changing what it holds.
+    const auto padded_to = [](std::size_t size) {
+        std::string document(whole_pdf);
+        document.insert(9, "%" + std::string(size - whole_pdf.size() - 2, 'x') + "\n");
+        return document;
+    };
+    constexpr std::size_t cap = std::size_t{32} << 20;
+    const std::pair<std::string, std::optional<Kind>> answers[] = {
+        {padded_to(cap - 1024), std::nullopt},
+        {padded_to(cap + 1), Kind::too_large},
+        {blank_pages({max_letterhead_content_bytes + 1}), Kind::too_large},
+    };
+    for (const auto& [body, failure] : answers) {
+        test.school.publish({.url = address, .method = "POST", .body = body});
+        const auto pdf = convert_to_pdf(test.app, "workbook");
+        EXPECT_EQ(pdf ? std::nullopt : std::optional(pdf.error().kind), failure) << body.size();
+    }
+}
+
 TEST(PdfEngine, RefusalsNameTheirStatusWithItsReason) {
     using Kind = PdfEngineError::Kind;
     const std::pair<PdfEngineError, std::string_view> errors[] = {
@@ -43,6 +70,7 @@ TEST(PdfEngine, RefusalsNameTheirStatusWithItsReason) {
         {{Kind::refused, 530}, "le moteur de conversion a refusé (530 <unknown status code>)"},
         {{Kind::not_configured}, "aucun moteur de conversion configuré"},
         {{Kind::not_pdf}, "le moteur n'a pas rendu un PDF"},
+        {{Kind::too_large}, "le moteur a rendu un PDF trop lourd"},
     };
     for (const auto& [error, message] : errors) EXPECT_EQ(pdf_engine_error_message(error), message) << message;
 }
