@@ -12,6 +12,7 @@
 #include "platform/descriptor.hpp"
 #include "platform/http/connection.hpp"
 #include "platform/http/router.hpp"
+#include "platform/http/seats.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
 
 namespace kova::fuzz {
@@ -55,8 +56,10 @@ void serve(std::string_view input) {
     }
     shutdown(client.get(), SHUT_WR);
     const http::Limits limits{.head_bytes = 2048, .idle_time = 2s, .head_time = 2s, .stall_time = 2s};
+    http::Seats seats(limits);
+    auto seat = seats.take("192.0.2.1");
     http::serve_connection(
-        http::Socket(Descriptor(ends[1]), "192.0.2.1", limits.idle_time),
+        http::Socket(Descriptor(ends[1]), "192.0.2.1", limits.idle_time), *seat,
         [](http::Request& request) { return router()(request); }, limits);
 }
 
