@@ -170,7 +170,11 @@ private:
         const std::shared_lock lock(mutex_);
         const auto* entry = map.find(key, now());
         if (entry == nullptr) return {};
-        return std::vector<Element>(entry->value.begin(), entry->value.end());
+        // Sized first, so that a large collection is walked once: from its iterators alone the vector would count them.
+        std::vector<Element> elements;
+        elements.reserve(entry->value.size());
+        for (const auto& element : entry->value) elements.push_back(element);
+        return elements;
     }
 
     /// As on Redis, a collection goes with its last member.
