@@ -6,7 +6,7 @@
 #include <set>
 #include <shared_mutex>
 
-#include "cache/expiring_map.hpp"
+#include "platform/expiring_map.hpp"
 #include "platform/text.hpp"
 
 namespace kova {
