@@ -6,7 +6,7 @@
 #include <set>
 #include <shared_mutex>
 
-#include "cache/expiring_map.hpp"
+#include "platform/expiring_map.hpp"
 #include "platform/text.hpp"
 
 namespace kova {
@@ -172,7 +172,11 @@ private:
         const std::shared_lock lock(mutex_);
         const auto* entry = map.find(key, now());
         if (entry == nullptr) return {};
-        return std::vector<Element>(entry->value.begin(), entry->value.end());
+        // Sized first, so that a large collection is walked once: from its iterators alone the vector would count them.
+        std::vector<Element> elements;
+        elements.reserve(entry->value.size());
+        for (const auto& element : entry->value) elements.push_back(element);
+        return elements;
     }
 
     /// As on Redis, a collection goes with its last member.

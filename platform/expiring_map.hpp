@@ -5,14 +5,15 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+
+#include <boost/unordered/unordered_flat_map.hpp>
 
 #include "platform/time.hpp"
 
 namespace kova {
 
 /// Values with deadlines, in which an expired entry reads as a missing one. Writing frees expired entries from time to
-/// time, at a constant cost per write on average. Not thread-safe.
+/// time, at a constant cost per write on average. A pointer to an entry holds until the next `ensure`. Not thread-safe.
 template <class Value>
 class ExpiringMap {
 public:
@@ -54,12 +55,15 @@ private:
     // Size alone would let a few large values linger in a quiet program, and time alone would let a burst pile up.
     void sweep_if_due(SteadyTime now) {
         if (entries_.size() < sweep_size_ && now < sweep_time_) return;
-        std::erase_if(entries_, [now](const auto& entry) { return entry.second.deadline <= now; });
+        boost::unordered::erase_if(entries_, [now](const auto& entry) { return entry.second.deadline <= now; });
         sweep_size_ = std::max(2 * entries_.size(), smallest_sweep);
         sweep_time_ = now + sweep_interval;
     }
 
-    std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries_;
+    // Open addressing finds an entry beside the others of its group. The standard table reaches a bucket's first node
+    // through the node before it, which lies anywhere in memory: once the entries outgrow the processor's cache, as a
+    // reading of every room's day does, each lookup waited for that one more read from memory.
+    boost::unordered_flat_map<std::string, Entry, Hash, std::equal_to<>> entries_;
     std::size_t sweep_size_ = smallest_sweep;
     SteadyTime sweep_time_;
 };
