@@ -46,6 +46,8 @@ test('a host that cannot have its address says so and ends', async () => {
   await assert.rejects(startHost({ shared: true, env: taken }), /cannot listen: Address already in use/);
 });
 
+const threadSanitized = (process.env.KOVA_BIN ?? '').includes('tsan');
+
 /** The most memory that the host has held at once since it started, in MiB. */
 const peakMemory = ({ pid }) =>
   Number(/^VmHWM:\s*(\d+) kB$/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024;
@@ -61,8 +63,9 @@ test('a large body costs the server little before it knows the sender', async (t
   // Read and parsed, since the token that says who sent it lies inside it.
   assert.equal(await post(shared.student(), '/api/sync/ingest', zeros(16)), 400);
   const growth = peakMemory(shared) - before;
-  // The body and its tokens, which take four times its size, with room for what the sanitizers add.
-  assert.ok(growth < 16 * 7, `the host grew by ${growth.toFixed(0)} MiB`);
+  // The body and its tokens, which take four times its size, with room for what the address sanitizer adds. The
+  // thread sanitizer shadows every byte several times over, so its host's figure says nothing of ours.
+  if (!threadSanitized) assert.ok(growth < 16 * 7, `the host grew by ${growth.toFixed(0)} MiB`);
 
   const student = await shared.signIn('demo2');
   assert.equal(await post(student, '/api/events/batch', zeros(1)), 413);
