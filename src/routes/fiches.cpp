@@ -128,7 +128,11 @@ Response upload_fiche(const AppState& app, Request& request) {
 
     const auto stored = fiches::store_fiche(app.cache, app.config.fiches_root, *code, user_id, std::move(title),
                                             *upload->file, app.clock.unix_seconds());
-    if (stored) return json_answer(*stored);
+    if (stored) {
+        // Bytes that somebody else shared first are answered as the listing shows them, which does not tell who.
+        if (stored->uploader_id != user_id) return json_answer(fiches::list_entry(app.cache, *stored, user_id));
+        return json_answer(*stored);
+    }
     const bool busy = stored.error().kind == fiches::StoreFailure::Kind::busy;
     return text_answer(busy ? Status::service_unavailable : Status::bad_request, stored.error().message);
 }

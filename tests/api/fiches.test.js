@@ -82,6 +82,9 @@ test('a sheet is uploaded, listed, downloaded, flagged and deleted', async () =>
     },
   ]);
 
+  // Whoever uploads the same bytes again learns no more than the listing tells: not who shared them first.
+  assert.deepEqual(await uploaded(demo2, 'INF-120', 'Autre titre', bytes), listed[0]);
+
   const download = await demo2.get(`/api/fiches/${fiche.id}`);
   assert.equal(download.status, 200);
   assert.deepEqual(download.bytes, bytes);

@@ -136,23 +136,25 @@ std::expected<FicheMeta, StoreFailure> store_fiche(const Cache& cache, const fs:
     return fiche;
 }
 
+FicheListEntry list_entry(const Cache& cache, const FicheMeta& fiche, std::string_view user_id) {
+    return {.id = fiche.id,
+            .ue_code = fiche.ue_code,
+            .title = fiche.title,
+            .mime = fiche.mime,
+            .size = fiche.size,
+            .upload_ts = fiche.upload_ts,
+            .flags = text::parse<std::uint64_t>(cache.get(keys::fiche_flags(fiche.id)).value_or("")).value_or(0),
+            .mine = fiche.uploader_id == user_id};
+}
+
 std::vector<FicheListEntry> fiches_for_ue(const Cache& cache, std::string_view ue_code, std::string_view user_id) {
     std::vector<FicheListEntry> listed;
     for (const std::string& id : cache.zrevrange(keys::unit_fiches(ue_code))) {
         const auto fiche = load_fiche(cache, id);
         if (!fiche) continue;
-        const std::uint64_t flags =
-            text::parse<std::uint64_t>(cache.get(keys::fiche_flags(id)).value_or("")).value_or(0);
-        const bool mine = fiche->uploader_id == user_id;
-        if (flags >= hiding_flags && !mine) continue;
-        listed.push_back({.id = fiche->id,
-                          .ue_code = fiche->ue_code,
-                          .title = fiche->title,
-                          .mime = fiche->mime,
-                          .size = fiche->size,
-                          .upload_ts = fiche->upload_ts,
-                          .flags = flags,
-                          .mine = mine});
+        auto entry = list_entry(cache, *fiche, user_id);
+        if (entry.flags >= hiding_flags && !entry.mine) continue;
+        listed.push_back(std::move(entry));
     }
     return listed;
 }

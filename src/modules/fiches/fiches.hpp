@@ -47,6 +47,9 @@ struct StoreFailure {
                                                                  std::string title, std::string_view bytes,
                                                                  std::int64_t now);
 
+/// The sheet as `user_id` sees it listed: its flags, and whether they uploaded it, but not who did.
+[[nodiscard]] FicheListEntry list_entry(const Cache& cache, const FicheMeta& fiche, std::string_view user_id);
+
 /// Newest first, without those that three users have flagged unless `user_id` uploaded them.
 [[nodiscard]] std::vector<FicheListEntry> fiches_for_ue(const Cache& cache, std::string_view ue_code,
                                                         std::string_view user_id);
