@@ -35,10 +35,10 @@ constexpr const char* failure_reason_key = "kova-failure-reason";
 /// In the static folder, which is the working folder's "static".
 constexpr const char* window_icon = "static/icons/icon-192.png";
 
-/// What every start begins without: a new start may bring new pages and scripts, which no cached copy may hide.
-constexpr auto data_cleared_at_start =
-    static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_MEMORY_CACHE | WEBKIT_WEBSITE_DATA_DISK_CACHE |
-                                        WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS);
+/// What every start begins without. The stored cache goes too when another build filled it (cache_stamp.hpp): a new
+/// build may bring new pages and scripts, which no cached copy may hide. Emptying it takes longer than the rest.
+constexpr auto data_cleared_at_start = static_cast<WebKitWebsiteDataTypes>(
+    WEBKIT_WEBSITE_DATA_MEMORY_CACHE | WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS);
 
 std::string_view text_or_empty(const char* text) {
     return text == nullptr ? std::string_view() : std::string_view(text);
@@ -95,8 +95,12 @@ public:
         g_signal_connect(main_window_, "delete-event", G_CALLBACK(on_main_close), this);
         gtk_widget_show_all(main_window_);
 
-        webkit_website_data_manager_clear(data_manager_.get(), data_cleared_at_start, 0, nullptr, on_start_data_cleared,
-                                          this);
+        clearing_stored_cache_ = !cache_is_current(options_.cache_stamp);
+        const auto cleared =
+            clearing_stored_cache_
+                ? static_cast<WebKitWebsiteDataTypes>(data_cleared_at_start | WEBKIT_WEBSITE_DATA_DISK_CACHE)
+                : data_cleared_at_start;
+        webkit_website_data_manager_clear(data_manager_.get(), cleared, 0, nullptr, on_start_data_cleared, this);
         return {};
     }
 
@@ -168,12 +172,14 @@ private:
     }
 
     static void on_start_data_cleared(GObject* manager, GAsyncResult* result, gpointer self) {
+        auto* windows = static_cast<WebKitWindows*>(self);
         GError* error = nullptr;
         if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error)) {
             logger.warn("cache not cleared", {{"error", error->message}});
             g_error_free(error);
+        } else if (windows->clearing_stored_cache_) {
+            mark_cache_current(windows->options_.cache_stamp);
         }
-        auto* windows = static_cast<WebKitWindows*>(self);
         webkit_web_view_load_uri(windows->main_view_, windows->options_.address.c_str());
     }
 
@@ -333,6 +339,7 @@ private:
     GObjectPtr<WebKitWebContext> context_;
     WebKitWebView* main_view_ = nullptr;
     GtkWidget* main_window_ = nullptr;
+    bool clearing_stored_cache_ = false;
 };
 
 }  // namespace

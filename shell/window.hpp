@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "cache_stamp.hpp"
 #include "commands.hpp"
 
 /// The program's windows: the main one on the server's pages, and file windows for its documents. Everything here runs
@@ -22,6 +23,8 @@ struct MainWindowOptions {
     /// Cookies and storage, kept from one start to the next. Only its owner may enter it.
     std::filesystem::path profile_folder;
     std::filesystem::path cache_folder;
+    /// The stored cache is cleared before the first page unless this build filled it.
+    CacheStamp cache_stamp;
     /// Where file windows save what the server sends as attachments.
     std::filesystem::path downloads_folder;
 };
