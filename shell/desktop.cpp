@@ -87,29 +87,10 @@ int run_desktop() {
         fmt::print(stderr, "Failed to setup app: {}\n", made.error());
         return EXIT_FAILURE;
     }
-    const auto store = make_credential_store(std::string(application_id));
-    const auto settings = desktop_settings(folders, *store);
-    SealKeyProvider seal_keys(*store);
-    AppOptions options{
-        .config = Config::from_env(settings),
-        .school = School::from_env(),
-        .session_folder = SessionFolder{folders.data, [&seal_keys] { return seal_keys.session_seal_key(); }},
-    };
-
-    const auto server = server::start_local_server(std::move(options), static_folder, previous_port(folders.data));
-    if (!server) {
-        fmt::print(stderr, "local server failed to start: {}\n", server.error());
-        return EXIT_FAILURE;
-    }
-    const server::RunningServer& running = **server;
-    remember_port(folders.data, running.port());
-
     const auto notifier = make_desktop_notifier();
     const DesktopServices services{.notifier = *notifier, .open_outside = open_outside};
-    auto windows = open_main_window({.address = running.origin() + "/",
-                                     .port = running.port(),
-                                     .page_script = init_script(running.app().local_token),
-                                     .profile_folder = folders.data / "web",
+    // The window first: its web engine takes longer to start than the keyring and the server, which start meanwhile.
+    auto windows = open_main_window({.profile_folder = folders.data / "web",
                                      .cache_folder = folders.cache,
                                      .cache_stamp = {.file = folders.cache / cache_stamp_file_name,
                                                      .build = build_fingerprint({running_program(), static_folder})},
@@ -119,6 +100,26 @@ int run_desktop() {
         fmt::print(stderr, "Failed to setup app: {}\n", windows.error());
         return EXIT_FAILURE;
     }
+
+    const auto store = make_credential_store(std::string(application_id));
+    const auto settings = desktop_settings(folders, *store);
+    SealKeyProvider seal_keys(*store);
+    AppOptions options{
+        .config = Config::from_env(settings),
+        .school = School::from_env(),
+        .session_folder = SessionFolder{folders.data, [&seal_keys] { return seal_keys.session_seal_key(); }},
+    };
+    const auto server = server::start_local_server(std::move(options), static_folder, previous_port(folders.data));
+    if (!server) {
+        fmt::print(stderr, "local server failed to start: {}\n", server.error());
+        return EXIT_FAILURE;
+    }
+    const server::RunningServer& running = **server;
+    remember_port(folders.data, running.port());
+
+    (*windows)->show({.address = running.origin() + "/",
+                      .port = running.port(),
+                      .page_script = init_script(running.app().local_token)});
     (*windows)->run();
     return EXIT_SUCCESS;
 }

@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -60,6 +61,15 @@ bool is_download(WebKitResponsePolicyDecision* decision) {
     return text::ascii_lower(text::trim(disposition)).starts_with("attachment");
 }
 
+/// Runs `source` first in every page that `content` serves, in the order the scripts were added.
+void add_user_script(WebKitUserContentManager* content, std::string_view source) {
+    const std::string text(source);
+    WebKitUserScript* script = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
 /// What the file system of `folder` takes as the longest name, or the usual limit when it does not say.
 std::size_t longest_file_name(const std::filesystem::path& folder) {
     const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
@@ -104,6 +114,12 @@ public:
         return {};
     }
 
+    void show(ServerPages pages) override {
+        pages_ = std::move(pages);
+        add_user_script(webkit_web_view_get_user_content_manager(main_view_), pages_->page_script);
+        if (engine_ready_) load_first_page();
+    }
+
     void run() override { gtk_main(); }
 
 private:
@@ -128,14 +144,8 @@ private:
 
     WebKitWebView* make_main_view() {
         WebKitUserContentManager* content = webkit_user_content_manager_new();
-        for (const std::string_view script : {desktop_interface_script(), std::string_view(options_.page_script)}) {
-            const std::string source(script);
-            WebKitUserScript* user_script =
-                webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-            webkit_user_content_manager_add_script(content, user_script);
-            webkit_user_script_unref(user_script);
-        }
+        // The page script follows once the server has started (`show`).
+        add_user_script(content, desktop_interface_script());
         const std::string signal = fmt::format("script-message-with-reply-received::{}", channel_name);
         g_signal_connect(content, signal.c_str(), G_CALLBACK(on_command), this);
         webkit_user_content_manager_register_script_message_handler_with_reply(content, channel_name.data(), nullptr);
@@ -180,8 +190,14 @@ private:
         } else if (windows->clearing_stored_cache_) {
             mark_cache_current(windows->options_.cache_stamp);
         }
-        webkit_web_view_load_uri(windows->main_view_, windows->options_.address.c_str());
+        windows->engine_ready_ = true;
+        if (windows->pages_) windows->load_first_page();
     }
+
+    void load_first_page() { webkit_web_view_load_uri(main_view_, pages_->address.c_str()); }
+
+    /// The server's port, which no page can be of before `show`.
+    [[nodiscard]] std::uint16_t port() const { return pages_ ? pages_->port : 0; }
 
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer /*unused*/) {
         if (event != WEBKIT_LOAD_FINISHED) return;
@@ -200,7 +216,7 @@ private:
         if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
         const auto address = uri_of(webkit_navigation_policy_decision_get_navigation_action(navigation));
-        switch (navigation_decision(address, windows->options_.port)) {
+        switch (navigation_decision(address, windows->port())) {
             case Navigation::stay: webkit_policy_decision_use(decision); break;
             case Navigation::open_outside:
                 open_outside(address);
@@ -225,7 +241,7 @@ private:
     static GtkWidget* on_create(WebKitWebView* /*view*/, WebKitNavigationAction* action, gpointer self) {
         auto* windows = static_cast<WebKitWindows*>(self);
         const auto address = uri_of(action);
-        switch (new_window_decision(address, windows->options_.port)) {
+        switch (new_window_decision(address, windows->port())) {
             case NewWindow::file_window: return windows->open_file_window(action);
             case NewWindow::load_in_main:
                 webkit_web_view_load_uri(windows->main_view_, std::string(address).c_str());
@@ -340,6 +356,9 @@ private:
     WebKitWebView* main_view_ = nullptr;
     GtkWidget* main_window_ = nullptr;
     bool clearing_stored_cache_ = false;
+    std::optional<ServerPages> pages_;
+    /// Once the data of the last start is cleared: a page loaded before would not wait for it.
+    bool engine_ready_ = false;
 };
 
 }  // namespace
