@@ -27,6 +27,10 @@ namespace fs = std::filesystem;
 /// Where the server listened last time. Its origin is the pages' origin: on another port the preferences and the
 /// notifier's memory would be out of reach, and a grade published in between would never be announced.
 constexpr std::string_view port_file_name = "port";
+/// In the cache folder: the build that filled the window's cache.
+constexpr std::string_view cache_stamp_file_name = "build";
+/// Served from the working folder, with the pages that the program holds itself.
+constexpr std::string_view static_folder = "static";
 
 struct Folders {
     fs::path data;
@@ -70,6 +74,11 @@ void remember_port(const fs::path& data, std::uint16_t port) {
     (void)files::replace(data / port_file_name, fmt::format("{}\n", port), files::owner_only);
 }
 
+fs::path running_program() {
+    std::error_code error;
+    return fs::read_symlink("/proc/self/exe", error);
+}
+
 }  // namespace
 
 int run_desktop() {
@@ -78,6 +87,20 @@ int run_desktop() {
         fmt::print(stderr, "Failed to setup app: {}\n", made.error());
         return EXIT_FAILURE;
     }
+    const auto notifier = make_desktop_notifier();
+    const DesktopServices services{.notifier = *notifier, .open_outside = open_outside};
+    // The window first: its web engine takes longer to start than the keyring and the server, which start meanwhile.
+    auto windows = open_main_window({.profile_folder = folders.data / "web",
+                                     .cache_folder = folders.cache,
+                                     .cache_stamp = {.file = folders.cache / cache_stamp_file_name,
+                                                     .build = build_fingerprint({running_program(), static_folder})},
+                                     .downloads_folder = folders.downloads},
+                                    services);
+    if (!windows) {
+        fmt::print(stderr, "Failed to setup app: {}\n", windows.error());
+        return EXIT_FAILURE;
+    }
+
     const auto store = make_credential_store(std::string(application_id));
     const auto settings = desktop_settings(folders, *store);
     SealKeyProvider seal_keys(*store);
@@ -86,8 +109,7 @@ int run_desktop() {
         .school = School::from_env(),
         .session_folder = SessionFolder{folders.data, [&seal_keys] { return seal_keys.session_seal_key(); }},
     };
-
-    const auto server = server::start_local_server(std::move(options), "static", previous_port(folders.data));
+    const auto server = server::start_local_server(std::move(options), static_folder, previous_port(folders.data));
     if (!server) {
         fmt::print(stderr, "local server failed to start: {}\n", server.error());
         return EXIT_FAILURE;
@@ -95,19 +117,9 @@ int run_desktop() {
     const server::RunningServer& running = **server;
     remember_port(folders.data, running.port());
 
-    const auto notifier = make_desktop_notifier();
-    const DesktopServices services{.notifier = *notifier, .open_outside = open_outside};
-    auto windows = open_main_window({.address = running.origin() + "/",
-                                     .port = running.port(),
-                                     .page_script = init_script(running.app().local_token),
-                                     .profile_folder = folders.data / "web",
-                                     .cache_folder = folders.cache,
-                                     .downloads_folder = folders.downloads},
-                                    services);
-    if (!windows) {
-        fmt::print(stderr, "Failed to setup app: {}\n", windows.error());
-        return EXIT_FAILURE;
-    }
+    (*windows)->show({.address = running.origin() + "/",
+                      .port = running.port(),
+                      .page_script = init_script(running.app().local_token)});
     (*windows)->run();
     return EXIT_SUCCESS;
 }

@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -35,10 +36,10 @@ constexpr const char* failure_reason_key = "kova-failure-reason";
 /// In the static folder, which is the working folder's "static".
 constexpr const char* window_icon = "static/icons/icon-192.png";
 
-/// What every start begins without: a new start may bring new pages and scripts, which no cached copy may hide.
-constexpr auto data_cleared_at_start =
-    static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_MEMORY_CACHE | WEBKIT_WEBSITE_DATA_DISK_CACHE |
-                                        WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS);
+/// What every start begins without. The stored cache goes too when another build filled it (cache_stamp.hpp): a new
+/// build may bring new pages and scripts, which no cached copy may hide. Emptying it takes longer than the rest.
+constexpr auto data_cleared_at_start = static_cast<WebKitWebsiteDataTypes>(
+    WEBKIT_WEBSITE_DATA_MEMORY_CACHE | WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS);
 
 std::string_view text_or_empty(const char* text) {
     return text == nullptr ? std::string_view() : std::string_view(text);
@@ -58,6 +59,15 @@ bool is_download(WebKitResponsePolicyDecision* decision) {
     if (headers == nullptr) return false;
     const auto disposition = text_or_empty(soup_message_headers_get_one(headers, "Content-Disposition"));
     return text::ascii_lower(text::trim(disposition)).starts_with("attachment");
+}
+
+/// Runs `source` first in every page that `content` serves, in the order the scripts were added.
+void add_user_script(WebKitUserContentManager* content, std::string_view source) {
+    const std::string text(source);
+    WebKitUserScript* script = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
 }
 
 /// What the file system of `folder` takes as the longest name, or the usual limit when it does not say.
@@ -95,9 +105,19 @@ public:
         g_signal_connect(main_window_, "delete-event", G_CALLBACK(on_main_close), this);
         gtk_widget_show_all(main_window_);
 
-        webkit_website_data_manager_clear(data_manager_.get(), data_cleared_at_start, 0, nullptr, on_start_data_cleared,
-                                          this);
+        clearing_stored_cache_ = !cache_is_current(options_.cache_stamp);
+        const auto cleared =
+            clearing_stored_cache_
+                ? static_cast<WebKitWebsiteDataTypes>(data_cleared_at_start | WEBKIT_WEBSITE_DATA_DISK_CACHE)
+                : data_cleared_at_start;
+        webkit_website_data_manager_clear(data_manager_.get(), cleared, 0, nullptr, on_start_data_cleared, this);
         return {};
+    }
+
+    void show(ServerPages pages) override {
+        pages_ = std::move(pages);
+        add_user_script(webkit_web_view_get_user_content_manager(main_view_), pages_->page_script);
+        if (engine_ready_) load_first_page();
     }
 
     void run() override { gtk_main(); }
@@ -124,14 +144,8 @@ private:
 
     WebKitWebView* make_main_view() {
         WebKitUserContentManager* content = webkit_user_content_manager_new();
-        for (const std::string_view script : {desktop_interface_script(), std::string_view(options_.page_script)}) {
-            const std::string source(script);
-            WebKitUserScript* user_script =
-                webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-            webkit_user_content_manager_add_script(content, user_script);
-            webkit_user_script_unref(user_script);
-        }
+        // The page script follows once the server has started (`show`).
+        add_user_script(content, desktop_interface_script());
         const std::string signal = fmt::format("script-message-with-reply-received::{}", channel_name);
         g_signal_connect(content, signal.c_str(), G_CALLBACK(on_command), this);
         webkit_user_content_manager_register_script_message_handler_with_reply(content, channel_name.data(), nullptr);
@@ -168,14 +182,22 @@ private:
     }
 
     static void on_start_data_cleared(GObject* manager, GAsyncResult* result, gpointer self) {
+        auto* windows = static_cast<WebKitWindows*>(self);
         GError* error = nullptr;
         if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error)) {
             logger.warn("cache not cleared", {{"error", error->message}});
             g_error_free(error);
+        } else if (windows->clearing_stored_cache_) {
+            mark_cache_current(windows->options_.cache_stamp);
         }
-        auto* windows = static_cast<WebKitWindows*>(self);
-        webkit_web_view_load_uri(windows->main_view_, windows->options_.address.c_str());
+        windows->engine_ready_ = true;
+        if (windows->pages_) windows->load_first_page();
     }
+
+    void load_first_page() { webkit_web_view_load_uri(main_view_, pages_->address.c_str()); }
+
+    /// The server's port, which no page can be of before `show`.
+    [[nodiscard]] std::uint16_t port() const { return pages_ ? pages_->port : 0; }
 
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer /*unused*/) {
         if (event != WEBKIT_LOAD_FINISHED) return;
@@ -194,7 +216,7 @@ private:
         if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
         const auto address = uri_of(webkit_navigation_policy_decision_get_navigation_action(navigation));
-        switch (navigation_decision(address, windows->options_.port)) {
+        switch (navigation_decision(address, windows->port())) {
             case Navigation::stay: webkit_policy_decision_use(decision); break;
             case Navigation::open_outside:
                 open_outside(address);
@@ -219,7 +241,7 @@ private:
     static GtkWidget* on_create(WebKitWebView* /*view*/, WebKitNavigationAction* action, gpointer self) {
         auto* windows = static_cast<WebKitWindows*>(self);
         const auto address = uri_of(action);
-        switch (new_window_decision(address, windows->options_.port)) {
+        switch (new_window_decision(address, windows->port())) {
             case NewWindow::file_window: return windows->open_file_window(action);
             case NewWindow::load_in_main:
                 webkit_web_view_load_uri(windows->main_view_, std::string(address).c_str());
@@ -333,6 +355,10 @@ private:
     GObjectPtr<WebKitWebContext> context_;
     WebKitWebView* main_view_ = nullptr;
     GtkWidget* main_window_ = nullptr;
+    bool clearing_stored_cache_ = false;
+    std::optional<ServerPages> pages_;
+    /// Once the data of the last start is cleared: a page loaded before would not wait for it.
+    bool engine_ready_ = false;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "cache_stamp.hpp"
 #include "commands.hpp"
 
 /// The program's windows: the main one on the server's pages, and file windows for its documents. Everything here runs
@@ -14,27 +15,37 @@
 namespace kova::shell {
 
 struct MainWindowOptions {
+    /// Cookies and storage, kept from one start to the next. Only its owner may enter it.
+    std::filesystem::path profile_folder;
+    std::filesystem::path cache_folder;
+    /// The stored cache is cleared before the first page unless this build filled it.
+    CacheStamp cache_stamp;
+    /// Where file windows save what the server sends as attachments.
+    std::filesystem::path downloads_folder;
+};
+
+/// The server that the main window shows.
+struct ServerPages {
     /// The server's first page; the window keeps to addresses of this port (navigation.hpp).
     std::string address;
     std::uint16_t port = 0;
     /// Run first in every page of the main window.
     std::string page_script;
-    /// Cookies and storage, kept from one start to the next. Only its owner may enter it.
-    std::filesystem::path profile_folder;
-    std::filesystem::path cache_folder;
-    /// Where file windows save what the server sends as attachments.
-    std::filesystem::path downloads_folder;
 };
 
 class Windows {
 public:
     virtual ~Windows() = default;
 
+    /// Loads the server's first page as soon as the web engine is ready for it. Once, before `run`.
+    virtual void show(ServerPages pages) = 0;
+
     /// Until the main window is closed.
     virtual void run() = 0;
 };
 
-/// Opens the main window. `services` answer the pages' commands, and must outlive the result.
+/// Opens the main window, blank until it is shown the server's pages: the web engine starts in the meantime, which
+/// takes longer than the server. `services` answer the pages' commands, and must outlive the result.
 [[nodiscard]] std::expected<std::unique_ptr<Windows>, std::string> open_main_window(MainWindowOptions options,
                                                                                     const DesktopServices& services);
 

@@ -98,12 +98,17 @@
     }
   }
 
+  // Only a signed-in page, which carries its session's proof of origin, has anything to announce.
+  function startNotifier() {
+    if (document.querySelector('meta[name="csrf-token"]')) loadNotifier();
+  }
+
   document.addEventListener('click', onClick, true);
   window.open = open;
   window.fetch = fetchWithToken;
   if (document.readyState === 'loading') {
-    document.addEventListener('DOMContentLoaded', loadNotifier);
+    document.addEventListener('DOMContentLoaded', startNotifier);
   } else {
-    loadNotifier();
+    startNotifier();
   }
 })();

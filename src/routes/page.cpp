@@ -74,6 +74,10 @@ Values frame_values(const AppState& app, const Page& page, const SignedInUser& u
 
 }  // namespace
 
+void prepare_pages() {
+    (void)library();
+}
+
 Response public_page(const AppState& app, const Request& request, const Page& page, Values values) {
     if (request.nonce.empty()) return text_answer(Status::internal_server_error, "The request's CSP nonce is missing");
     append(values, head_values(app, request, page));

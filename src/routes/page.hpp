@@ -47,6 +47,10 @@ struct Page {
     std::string_view render_failure = "template render failed";
 };
 
+/// Parses the templates of every page, which the first page to be rendered would otherwise wait for. Any thread may
+/// call.
+void prepare_pages();
+
 /// Renders a page without the frame. Besides `values`, its template may use `nonce` and the flag `local`.
 [[nodiscard]] Response public_page(const AppState& app, const Request& request, const Page& page,
                                    templates::Values values = {});

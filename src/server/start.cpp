@@ -6,6 +6,7 @@
 #include <malloc.h>
 
 #include "auth/session_store.hpp"
+#include "routes/page.hpp"
 #include "server/router.hpp"
 
 namespace kova::server {
@@ -26,6 +27,8 @@ http::Handler open_site(const AppState& app, std::filesystem::path static_folder
     // keeps: resident memory would creep up with every thread that drew a sheet. A fixed threshold returns them.
     mallopt(M_MMAP_THRESHOLD, mapped_block_threshold);
     restore_desktop_session(app);
+    // While the window or the first client gets ready, so that the first page is drawn at once.
+    app.tasks.spawn("page templates", routes::prepare_pages);
     return build_router(app, std::move(static_folder));
 }
 

@@ -30,11 +30,11 @@ function desktopStub() {
   };
 }
 
-async function openInWindow(t) {
-  const page = await browser.open(t, host.student(), null, { serviceWorkers: 'block' });
+async function openInWindow(t, student = host.student(), path = '/') {
+  const page = await browser.open(t, student, null, { serviceWorkers: 'block' });
   await page.addInitScript(desktopStub);
   await page.addInitScript(pageScript);
-  await page.goto('/');
+  await page.goto(path);
   return page;
 }
 
@@ -84,4 +84,15 @@ test('links to other sites go out, documents open in a window, and pages stay in
   assert.equal((await askedOf(page)).opened.at(-1), 'https://moodle.norvane.example/');
 
   await Promise.all([page.waitForURL('**/?again'), clickLink(page, '/?again', { target: '_blank' })]);
+});
+
+test('the notifier starts in signed-in pages, and not in the sign-in page', async (t) => {
+  const notifier = 'script[src="/static/notifier.js"]';
+  const signedOut = await openInWindow(t);
+  await signedOut.waitForLoadState('load');
+  assert.equal(await signedOut.locator(notifier).count(), 0);
+
+  const signedIn = await openInWindow(t, await host.signIn('demo'), '/planning');
+  await signedIn.waitForLoadState('load');
+  assert.equal(await signedIn.locator(notifier).count(), 1);
 });
