@@ -75,6 +75,17 @@ async function journey(host) {
   await read(student, '/auth/logout', [303]);
 }
 
+/** The host's resident memory now and after each `step` until `seconds` have gone, as { at, mib } in seconds and MiB. */
+async function residentSamples(pid, seconds, step) {
+  const start = performance.now();
+  const samples = [{ at: 0, mib: residentMiB(pid) }];
+  while (samples.at(-1).at < seconds) {
+    await step();
+    samples.push({ at: (performance.now() - start) / 1000, mib: residentMiB(pid) });
+  }
+  return samples;
+}
+
 /** The rise over `samples`' span of the straight line that fits them best, from { at, mib } in seconds and MiB. */
 function fittedRise(samples) {
   const mean = (values) => values.reduce((sum, value) => sum + value, 0) / values.length;
@@ -108,13 +119,7 @@ async function sharedLoadSamples(run) {
   // The caches fill and the allocator takes what such a load needs, which is not what is measured.
   await round(warmUpSeconds);
 
-  const start = performance.now();
-  const samples = [{ at: 0, mib: residentMiB(host.pid) }];
-  while (samples.at(-1).at < sharedLoopSeconds) {
-    await round(roundSeconds);
-    samples.push({ at: (performance.now() - start) / 1000, mib: residentMiB(host.pid) });
-  }
-  return samples;
+  return residentSamples(host.pid, sharedLoopSeconds, () => round(roundSeconds));
 }
 
 export default async function* (run) {
@@ -148,12 +153,7 @@ export default async function* (run) {
   };
 
   await journey(host);
-  const start = performance.now();
-  const samples = [{ at: 0, mib: residentMiB(host.pid) }];
-  while (samples.at(-1).at < loopSeconds) {
-    await journey(host);
-    samples.push({ at: (performance.now() - start) / 1000, mib: residentMiB(host.pid) });
-  }
+  const samples = await residentSamples(host.pid, loopSeconds, () => journey(host));
   yield {
     title: `Resident memory after ${loopSeconds / 60} minutes of journeys (${samples.length - 1} of them)`,
     measured: samples.at(-1).mib,
