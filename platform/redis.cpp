@@ -145,10 +145,24 @@ public:
             const std::unique_ptr<redisReply, void (*)(void*)> reply(static_cast<redisReply*>(raw), freeReplyObject);
             if (result) result = convert(*reply);
         }
+        drop_spent_buffer();
         return result;
     }
 
 private:
+    /// The reader keeps the buffer that its largest reply needed, and hiredis trims it only on the next read. A
+    /// connection can wait in the pool for long, and a pool of them, each holding the last large value that it read,
+    /// would keep megabytes that nobody uses: the buffer goes as soon as the replies are read, as hiredis would do.
+    void drop_spent_buffer() {
+        auto*& reader = context_->reader;
+        if (reader->pos != reader->len || sdsalloc(reader->buf) <= reader->maxbuf) return;
+        auto* fresh = redisReaderCreateWithFunctions(reader->fn);
+        if (!fresh) return;
+        fresh->privdata = reader->privdata;
+        redisReaderFree(reader);
+        reader = fresh;
+    }
+
     void append(const Command& command) {
         std::vector<const char*> arguments;
         std::vector<std::size_t> lengths;
