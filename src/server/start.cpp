@@ -19,7 +19,7 @@ constexpr int mapped_block_threshold = 128 * 1024;
 // keep it flat at the same load.
 constexpr int allocator_arenas = 2;
 
-http::Handler open_site(const AppState& app, std::filesystem::path static_folder) {
+http::Handler open_site(const AppState& app, HeapTrimmer& trimmer, std::filesystem::path static_folder) {
     // Writing to a peer that has gone, be it Redis or a child process, must be a failure and not the end of KOVA.
     std::signal(SIGPIPE, SIG_IGN);
     // A signed sheet or a year of events holds megabytes for a moment. Once such a block is freed, glibc would raise
@@ -29,7 +29,10 @@ http::Handler open_site(const AppState& app, std::filesystem::path static_folder
     restore_desktop_session(app);
     // While the window or the first client gets ready, so that the first page is drawn at once.
     app.tasks.spawn("page templates", routes::prepare_pages);
-    return build_router(app, std::move(static_folder));
+    return [&trimmer, router = build_router(app, std::move(static_folder))](http::Request& request) {
+        const HeapTrimmer::Work work(trimmer);
+        return router(request);
+    };
 }
 
 http::Limits connection_limits(const Config& config) {
@@ -51,7 +54,8 @@ void settle_allocator() {
 
 RunningServer::RunningServer(http::Listener listener, AppOptions options, std::filesystem::path static_folder)
     : app_(clock_, std::move(options)),
-      server_(std::move(listener), open_site(app_, std::move(static_folder)), connection_limits(app_.config)) {}
+      server_(std::move(listener), open_site(app_, trimmer_, std::move(static_folder)),
+              connection_limits(app_.config)) {}
 
 Started start_local_server(AppOptions options, std::filesystem::path static_folder, std::uint16_t preferred_port) {
     options.mode = Mode::local;

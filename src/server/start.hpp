@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/heap_trimmer.hpp"
 #include "platform/http/server.hpp"
 #include "platform/time.hpp"
 #include "state/app_state.hpp"
@@ -26,6 +27,7 @@ public:
 private:
     SystemClock clock_;
     AppState app_;
+    HeapTrimmer trimmer_;
     http::Server server_;
 };
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
 #include <malloc.h>
 
 #include "support/redis_server.hpp"
