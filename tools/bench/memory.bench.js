@@ -40,17 +40,24 @@ async function signedWeek(student) {
   return read(student, `/api/emargement/${weeks[0].key}.xlsx?signer=1`);
 }
 
+/**
+ * Waits until the year of `student`'s group is scanned and the details of its events are read: one request every half
+ * second, minutes on end, in which the stored year grows and so does every answer made from it. The scan gives way to
+ * the student's own requests: asking seldom lets it go on.
+ */
+async function scanEnded(host, student) {
+  await student.get('/api/emargement/weeks');
+  await host.logged('Year scan for group 7:');
+  await until(async () => {
+    await setTimeout(2000);
+    return (await student.getJson('/api/scan/status')).phase === 'idle';
+  }, scanPatienceMs);
+}
+
 /** Signs in, then has the year scanned, the directory stored and a week signed, each waited for to its end. */
 async function settle(host) {
   const demo = await host.signIn('demo');
-  await demo.get('/api/emargement/weeks');
-  await host.logged('Year scan for group 7:');
-  // Then the details of its events are read, one request every half second, minutes on end. The scan gives way to
-  // the student's own requests: asking seldom lets it go on.
-  await until(async () => {
-    await setTimeout(2000);
-    return (await demo.getJson('/api/scan/status')).phase === 'idle';
-  }, scanPatienceMs);
+  await scanEnded(host, demo);
 
   await demo.get('/api/annuaire/search');
   await host.logged('directory scan finished');
@@ -60,6 +67,14 @@ async function settle(host) {
   assert.equal(saved.status, 200, saved.text);
   await signedWeek(demo);
   return demo;
+}
+
+/** The students of the shared host, signed in, once their year is scanned. */
+async function sharedStudentsSettled(host) {
+  const students = [];
+  for (let index = 0; index < sharedStudents; index++) students.push(await host.signIn('demo'));
+  await scanEnded(host, students[0]);
+  return students;
 }
 
 /** What a student does in a sitting, from the sign-in to the sign-out. */
@@ -102,14 +117,11 @@ async function keepReading(student, endsAt) {
 }
 
 /**
- * Samples of { at, mib } of a shared host on Redis, while many students read what they read most. Each is taken
- * between two rounds of reading, once every answer is out: while they are in flight their buffers swing it by tens of
- * MiB, and what counts is what the host keeps.
+ * Samples of { at, mib } of a shared host, while many students read what they read most. Each is taken between two
+ * rounds of reading, once every answer is out: while they are in flight their buffers swing it by tens of MiB, and
+ * what counts is what the host keeps.
  */
-async function sharedLoadSamples(run) {
-  const { host } = await useKova({ shared: true, redis: true }, run);
-  const students = [];
-  for (let index = 0; index < sharedStudents; index++) students.push(await host.signIn('demo'));
+async function sharedLoadSamples(host, students) {
   const round = (seconds) => {
     const endsAt = performance.now() + seconds * 1000;
     return Promise.all(
@@ -123,7 +135,14 @@ async function sharedLoadSamples(run) {
 }
 
 export default async function* (run) {
-  const shared = await sharedLoadSamples(run);
+  const { host: sharedHost } = await useKova({ shared: true, redis: true }, run);
+  const signatureSettings = { KOVA_SIGNATURE_USERS: '42', KOVA_SIGNATURE_KEY: 'cd'.repeat(32) };
+  const { host } = await useKova({ env: signatureSettings }, run);
+  // Both scans take minutes, and they wait on the school rather than on a processor: they go on side by side.
+  const [students] = await Promise.all([sharedStudentsSettled(sharedHost), settle(host)]);
+  const settledMiB = residentMiB(host.pid);
+
+  const shared = await sharedLoadSamples(sharedHost, students);
   yield {
     title: `Resident memory of a shared host after ${sharedLoopSeconds / 60} minutes of ${sharedClients} clients reading`,
     measured: shared.at(-1).mib,
@@ -141,11 +160,9 @@ export default async function* (run) {
     atMost: 0.02,
   };
 
-  const { host } = await useKova({ env: { KOVA_SIGNATURE_USERS: '42', KOVA_SIGNATURE_KEY: 'cd'.repeat(32) } }, run);
-  await settle(host);
   yield {
     title: 'Resident memory with a year scanned, the directory stored and a week signed',
-    measured: residentMiB(host.pid),
+    measured: settledMiB,
     yardstick: yardstickMiB,
     against: 'the bound',
     unit: 'MiB',
