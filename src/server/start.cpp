@@ -1,9 +1,13 @@
 #include "server/start.hpp"
 
 #include <csignal>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include "auth/session_store.hpp"
 #include "routes/page.hpp"
@@ -18,6 +22,12 @@ constexpr int mapped_block_threshold = 128 * 1024;
 // they free. With a thread for each connection a busy server grows by megabytes a minute and never shrinks; two arenas
 // keep it flat at the same load.
 constexpr int allocator_arenas = 2;
+// Each thread also keeps up to seven freed blocks of every size up to 1 KiB for itself. With some 140 connection
+// threads these caches fill for minutes, and the blocks and the pages that they pin grow the host all that time: 90 to
+// 107 MiB in five minutes of a steady load with them, 57 MiB throughout without. glibc reads this only from the
+// environment, as it starts.
+constexpr std::string_view tunables_variable = "GLIBC_TUNABLES";
+constexpr std::string_view no_thread_caches = "glibc.malloc.tcache_count=0";
 
 http::Handler open_site(const AppState& app, HeapTrimmer& trimmer, std::filesystem::path static_folder) {
     // Writing to a peer that has gone, be it Redis or a child process, must be a failure and not the end of KOVA.
@@ -50,6 +60,15 @@ Started start(std::expected<http::Listener, std::string> listener, AppOptions op
 
 void settle_allocator() {
     mallopt(M_ARENA_MAX, allocator_arenas);
+}
+
+void settle_shared_allocator(char** argv) {
+    const std::string variable(tunables_variable);
+    // Whoever runs the server may have tuned glibc already; that stays as it is.
+    if (std::getenv(variable.c_str()) != nullptr) return;
+    if (::setenv(variable.c_str(), std::string(no_thread_caches).c_str(), 0) != 0) return;
+    ::execv("/proc/self/exe", argv);
+    // Still the same program, with its caches: it grows for longer, but it serves.
 }
 
 RunningServer::RunningServer(http::Listener listener, AppOptions options, std::filesystem::path static_folder)

@@ -33,6 +33,9 @@ private:
 
 /// Keeps the allocator's memory to a few shared arenas. Call it first in `main`, before any thread starts.
 void settle_allocator();
+/// For a shared server: starts the program again without glibc's per-thread caches of freed blocks, unless glibc's
+/// tunables are set already. Nothing changes when that fails. Call it before any thread starts.
+void settle_shared_allocator(char** argv);
 
 /// Never null. The error is the reason why there is no port to listen on.
 using Started = std::expected<std::unique_ptr<RunningServer>, std::string>;

@@ -41,6 +41,21 @@ test('a shared server has no local gate', async (t) => {
   assert.equal((await request(shared.url, '/api/nothing')).status, 404);
 });
 
+test("a shared server runs without glibc's per-thread caches, unless glibc was tuned for it", async (t) => {
+  const tunables = (host) =>
+    readFileSync(`/proc/${host.pid}/environ`, 'utf8')
+      .split('\0')
+      .find((entry) => entry.startsWith('GLIBC_TUNABLES='));
+  const { host: shared } = await useKova({ school, shared: true }, t);
+  assert.equal(tunables(shared), 'GLIBC_TUNABLES=glibc.malloc.tcache_count=0');
+  assert.equal((await request(shared.url, '/api/nothing')).status, 404);
+
+  const given = 'glibc.malloc.check=0';
+  const { host: tuned } = await useKova({ school, shared: true, env: { GLIBC_TUNABLES: given } }, t);
+  assert.equal(tunables(tuned), `GLIBC_TUNABLES=${given}`);
+  assert.equal(tunables(host), undefined, 'a local host is left as it is');
+});
+
 test('a host that cannot have its address says so and ends', async () => {
   const taken = { LISTEN_ADDR: new URL(host.url).host };
   await assert.rejects(startHost({ shared: true, env: taken }), /cannot listen: Address already in use/);

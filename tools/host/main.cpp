@@ -110,6 +110,7 @@ int main(int argc, char** argv) try {
         fmt::print(stderr, "usage: kova-host [--shared] [--data DIR]\n");
         return kova::usage_error;
     }
+    if (arguments->shared) kova::server::settle_shared_allocator(argv);
     kova::serve_until_told_to_stop(*arguments);
     return EXIT_SUCCESS;
 } catch (const std::exception& error) {
