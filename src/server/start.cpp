@@ -2,8 +2,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include <malloc.h>
@@ -26,8 +24,8 @@ constexpr int allocator_arenas = 2;
 // threads these caches fill for minutes, and the blocks and the pages that they pin grow the host all that time: 90 to
 // 107 MiB in five minutes of a steady load with them, 57 MiB throughout without. glibc reads this only from the
 // environment, as it starts.
-constexpr std::string_view tunables_variable = "GLIBC_TUNABLES";
-constexpr std::string_view no_thread_caches = "glibc.malloc.tcache_count=0";
+constexpr const char* tunables_variable = "GLIBC_TUNABLES";
+constexpr const char* no_thread_caches = "glibc.malloc.tcache_count=0";
 
 http::Handler open_site(const AppState& app, HeapTrimmer& trimmer, std::filesystem::path static_folder) {
     // Writing to a peer that has gone, be it Redis or a child process, must be a failure and not the end of KOVA.
@@ -63,10 +61,9 @@ void settle_allocator() {
 }
 
 void settle_shared_allocator(char** argv) {
-    const std::string variable(tunables_variable);
     // Whoever runs the server may have tuned glibc already; that stays as it is.
-    if (std::getenv(variable.c_str()) != nullptr) return;
-    if (::setenv(variable.c_str(), std::string(no_thread_caches).c_str(), 0) != 0) return;
+    if (std::getenv(tunables_variable) != nullptr) return;
+    if (::setenv(tunables_variable, no_thread_caches, 0) != 0) return;
     ::execv("/proc/self/exe", argv);
     // Still the same program, with its caches: it grows for longer, but it serves.
 }
