@@ -20,6 +20,8 @@ const sharedStudents = 8;
 const sharedClients = 96;
 const warmUpSeconds = 30;
 const roundSeconds = 10;
+// Between two rounds: longer than the host waits before it gives back what a round took.
+const pauseSeconds = 2;
 
 /** The resident memory of a running process, in MiB. */
 function residentMiB(pid) {
@@ -118,8 +120,8 @@ async function keepReading(student, endsAt) {
 
 /**
  * Samples of { at, mib } of a shared host, while many students read what they read most. Each is taken between two
- * rounds of reading, once every answer is out: while they are in flight their buffers swing it by tens of MiB, and
- * what counts is what the host keeps.
+ * rounds of reading, a moment after every answer is out: while they are in flight their buffers swing it by tens of
+ * MiB, and the host gives back what they took once its requests pause. What counts is what it keeps.
  */
 async function sharedLoadSamples(host, students) {
   const round = (seconds) => {
@@ -131,7 +133,10 @@ async function sharedLoadSamples(host, students) {
   // The caches fill and the allocator takes what such a load needs, which is not what is measured.
   await round(warmUpSeconds);
 
-  return residentSamples(host.pid, sharedLoopSeconds, () => round(roundSeconds));
+  return residentSamples(host.pid, sharedLoopSeconds, async () => {
+    await round(roundSeconds);
+    await setTimeout(pauseSeconds * 1000);
+  });
 }
 
 export default async function* (run) {
