@@ -46,7 +46,9 @@ ${hiddenInputs({ csrf_token: csrfToken })}${consentButtons(conversation)}
  * as its provider does; the older page takes anything but its accepting input alone for a refusal.
  */
 function consentAnswer({ user }, form) {
-  const [accept, refuse] = user.consentWithButtons ? ['yes', 'no'] : ['_eventId_proceed', '_eventId_AttributeReleaseRejected'];
+  const [accept, refuse] = user.consentWithButtons
+    ? ['yes', 'no']
+    : ['_eventId_proceed', '_eventId_AttributeReleaseRejected'];
   if (form.has(refuse)) return 'refused';
   if (form.has(accept)) return 'accepted';
   return user.consentWithButtons ? undefined : 'refused';
