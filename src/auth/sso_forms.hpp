@@ -33,7 +33,9 @@ struct SsoForm {
 /// The first form that carries such a message. Its action is as written.
 [[nodiscard]] SignInResult<SsoForm> parse_saml_request_form(std::string_view page);
 [[nodiscard]] SignInResult<SsoForm> parse_saml_response_form(std::string_view page);
-/// The first form, as it is sent when its accepting button is pressed.
+/// The first form, with the fields that a browser sends when its accepting button is pressed: that button alone, the
+/// first one whose name holds no refusal, of the form's submit inputs and buttons; boxes only when ticked; nothing
+/// disabled.
 [[nodiscard]] SignInResult<SsoForm> parse_auto_form(std::string_view page, std::string_view page_url);
 
 // For the hub and Moodle, whose pages escape an action twice. A form without an action is of no use to them.
@@ -42,7 +44,7 @@ struct SsoForm {
 [[nodiscard]] std::string resolve_url_lenient(std::string_view link, std::string_view page_url);
 
 [[nodiscard]] std::optional<SsoForm> parse_cas_form_unescaped(std::string_view page, std::string_view page_url);
-/// The first form, with all of its named inputs.
+/// The first form, sent as `parse_auto_form` sends it.
 [[nodiscard]] std::optional<SsoForm> parse_auto_form_unescaped(std::string_view page, std::string_view page_url);
 [[nodiscard]] std::optional<std::string> form_action_url(std::string_view page, std::string_view page_url);
 

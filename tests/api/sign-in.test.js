@@ -178,3 +178,17 @@ test('the most talkative log holds no password, ticket, cookie, token or session
       assert.ok(!talkative.log.includes(form.slice(0, 16)), form);
   }
 });
+
+test('a consent page of buttons is accepted through its accepting one, without the box left unticked', async () => {
+  await host.signIn('demo3');
+  const posts = (await school.requests()).filter(({ method }) => method === 'POST');
+  const answered = new Set(posts.filter(({ body }) => body.includes('SAMLResponse=')).map(({ host }) => host));
+  assert.deepEqual([...answered].sort(), ['hub.norvane.example', 'moodle.norvane.example', 'veld.norvane.example']);
+
+  const consents = posts.filter(({ host, path }) => host === 'idp.norvane.example' && path === '/idp/profile/flow');
+  assert.equal(consents.length, 3, 'one consent for each of the three sign-ons');
+  for (const { body } of consents) {
+    const fields = new URLSearchParams(body);
+    assert.deepEqual([fields.get('yes'), fields.has('no'), fields.has('saveconsent')], ['Accept', false, false], body);
+  }
+});

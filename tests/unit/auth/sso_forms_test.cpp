@@ -1,5 +1,6 @@
 #include "auth/sso_forms.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "auth/portal_cookies.hpp"
@@ -14,7 +15,8 @@ constexpr std::string_view page_url = "https://cas.example/cas/page?x=1#top";
 
 TEST(SsoForms, TheLoginFormIsFoundByItsIdOrItsActionAndKeepsItsHiddenFields) {
     const auto by_action = parse_cas_form(R"(<form action=/search></form><form action="login?a=1&amp;amp;b=2">
-        <input type=HIDDEN name=lt value=1><input type=hidden name="" value=x><input name=username></form>)",
+        <input type=HIDDEN name=lt value=1><input type=hidden name="" value=x><input name=username>
+        <input type=hidden name=lt value=2 disabled></form>)",
                                           page_url);
     EXPECT_EQ(by_action->action, "https://cas.example/cas/login?a=1&amp;b=2");
     EXPECT_EQ(by_action->fields, (Fields{{"lt", "1"}, {"_eventId", "submit"}}));
@@ -31,6 +33,7 @@ TEST(SsoForms, TheLoginFormIsFoundByItsIdOrItsActionAndKeepsItsHiddenFields) {
 TEST(SsoForms, ASamlFormIsKnownByItsMessageAndKeepsItsActionAsWritten) {
     const std::string_view page =
         "<form action=a><input name=SAMLRequest></form>"
+        "<form action=z><input type=hidden name=SAMLRequest disabled></form>"
         "<form action=b><input type=hidden name=SAMLRequest></form>"
         "<form><input type=hidden name=SAMLResponse value=1></form>";
     EXPECT_EQ(parse_saml_request_form(page)->action, "b");
@@ -38,15 +41,32 @@ TEST(SsoForms, ASamlFormIsKnownByItsMessageAndKeepsItsActionAsWritten) {
     EXPECT_EQ(parse_saml_request_form("").error().detail, "No SAMLRequest form found in HTML");
 }
 
-TEST(SsoForms, AConsentFormIsSentWithoutItsRefusingButtons) {
-    const std::string_view page = R"(<form action=/go><input type=Submit name=goBack><input type=submit name=btnReject>
-        <input type=submit name=ok value=1><input name=callback value=0><input name=callback value=2>
-        <button name=b></button></form><form><input name=other></form>)";
-    EXPECT_EQ(parse_auto_form(page, page_url)->fields, (Fields{{"ok", "1"}, {"callback", "2"}}));
-
-    auto lenient = parse_auto_form_unescaped(page, page_url).value();
-    drop_reject_fields(lenient);
-    EXPECT_EQ(lenient.fields, (Fields{{"goBack", ""}, {"ok", "1"}, {"callback", "2"}}));
+TEST(SsoForms, AFormIsSentAsABrowserSendsItWhenItsAcceptingButtonIsPressed) {
+    const std::pair<std::string_view, Fields> forms[] = {
+        {R"(<input type=hidden name=csrf value=t><input type=checkbox name=saveconsent value=true>
+            <button type=submit name=yes value=Accept>Accepter</button><button type=submit name=no>Refuser</button>)",
+         {{"csrf", "t"}, {"yes", "Accept"}}},
+        {"<input type=Submit name=goBack><input type=submit name=btnReject><input type=submit name=ok value=1>"
+         "<input name=callback value=0><input name=callback value=2><button name=b></button>",
+         {{"ok", "1"}, {"callback", "2"}}},
+        {"<button name=CANCEL value=1></button><button type=bogus name=go value=2></button><input type=submit name=x>",
+         {{"go", "2"}}},
+        {"<button type=button name=help></button><button type=RESET name=clear></button><input type=button name=b>"
+         "<input type=reset name=r><input type=submit name=ok>",
+         {{"ok", ""}}},
+        {"<input type=checkbox name=plain checked><input type=CHECKBOX name=box value=x checked>"
+         "<input type=checkbox name=unticked value=y><input type=radio name=r value=1><input type=radio name=r value=2 "
+         "checked>",
+         {{"plain", "on"}, {"box", "x"}, {"r", "2"}}},
+        {"<input name=t value=1 disabled><input type=checkbox name=c checked disabled><button name=a disabled></button>"
+         "<input type=submit value=unnamed><input type=submit name=b value=2><input name=t2 value=3>",
+         {{"b", "2"}, {"t2", "3"}}},
+    };
+    for (const auto& [controls, sent] : forms) {
+        const std::string page = fmt::format("<form action=/go>{}</form><form><input name=other></form>", controls);
+        EXPECT_EQ(parse_auto_form(page, page_url)->fields, sent) << controls;
+        EXPECT_EQ(parse_auto_form_unescaped(page, page_url)->fields, sent) << controls;
+    }
 }
 
 TEST(SsoForms, APageAsksForThePasswordWhenOneOfItsFormsHasAPasswordInput) {

@@ -43,6 +43,8 @@ export const accounts = {
   // Moodle forgets this student's launch during the sign-on, so the launch page has to be opened a second time.
   demo2: account('demo2', 43, 'Noé', "D'ARVOR", { landsOnMoodleDashboard: true }),
   admin: account('admin', 1, 'Margaux', 'KERJEAN', { groupId: '1' }),
+  // The identity provider asks this student's consent with buttons and a box to remember the choice, left unticked.
+  demo3: account('demo3', 45, 'Maïwenn', 'LE ROUX', { consentWithButtons: true }),
 };
 
 /** A classmate of the demo students whose name is harmful to a page that takes it for markup. */
