@@ -24,7 +24,7 @@ struct CalendarExport : agenda::AgendaFixture {
             const auto events = portal_events(user, monday + std::chrono::weeks(week));
             year.insert(year.end(), events.begin(), events.end());
         }
-        agenda::store_year(app, scope_of(user), year);
+        agenda::store_year(app, scope_of(user), year, {});
         school.reset();
     }
 
