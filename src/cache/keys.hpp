@@ -74,6 +74,10 @@ inline std::string group_year(std::string_view group_id) {
 inline std::string user_year(std::string_view group_id, std::string_view user_id) {
     return make("events:user:year:", group_id, user_id);
 }
+/// Beside the year under `year_key`: the Mondays of the weeks in it that no page showed whole.
+inline std::string year_weeks_cut_short(std::string_view year_key) {
+    return std::string(year_key) + ":cut";
+}
 inline std::string own_events(std::string_view user_id) {
     return make("evown:", user_id);
 }

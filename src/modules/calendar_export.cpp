@@ -82,7 +82,7 @@ std::shared_ptr<const FeedEvents> feed_or_none(const AppState& app, const UserSe
 }
 
 std::optional<Events> find_week(const AppState& app, const agenda::Scope& scope, SubscriptionReader& portal,
-                                std::span<const AgendaEvent> year, Date monday) {
+                                std::span<const AgendaEvent> year, const agenda::CutWeeks& cut_weeks, Date monday) {
     const std::string day = date_key(monday);
     const std::string key = scope.week_key(day);
     // The timetable keeps a week cut short for a few minutes, which a subscriber would keep far longer.
@@ -90,6 +90,8 @@ std::optional<Events> find_week(const AppState& app, const agenda::Scope& scope,
         return *cached;
     }
     if (auto fresh = portal.week(day)) return fresh;
+    // The year may hold only part of a week that the scan could not read whole.
+    if (std::ranges::find(cut_weeks, day) != cut_weeks.end()) return std::nullopt;
     // The year does not tell an empty week from one that was never scanned.
     Events scanned = agenda::events_in_week(year, monday);
     if (scanned.empty()) return std::nullopt;
@@ -120,13 +122,14 @@ std::optional<std::string> export_calendar(const AppState& app, std::string_view
     const agenda::Scope scope(session, *feed);
     const auto stored = agenda::stored_year(app, scope);
     const auto year = stored ? std::span(*stored) : std::span<const AgendaEvent>();
+    const auto cut_weeks = agenda::stored_cut_weeks(app, scope);
 
     const Date first = monday_of(app.clock.local_today());
     const agenda::DateWindow window{first, first + exported_span - std::chrono::days(1)};
     SubscriptionReader portal(app, token, std::make_shared<const UserSession>(session));
     Events events;
     for (Date monday = window.first; monday <= window.last; monday += std::chrono::weeks(1)) {
-        auto week = find_week(app, scope, portal, year, monday);
+        auto week = find_week(app, scope, portal, year, cut_weeks, monday);
         if (!week) {
             logger.warn("ical feed: nothing to serve, refusing rather than emptying the subscriber's calendar",
                         {{"user_id", session.user_id}});

@@ -4,7 +4,7 @@ import ICAL from 'ical.js';
 import { addDays, mondayOf, today } from '../../tools/school/world/dates.js';
 import { weekOfStudent } from '../../tools/school/world/events.js';
 import { accounts } from '../../tools/school/world/people.js';
-import { useKova } from '../support/kova.js';
+import { until, useKova } from '../support/kova.js';
 
 // The export names its zone without defining it, as calendar programs know it.
 const paris = `BEGIN:VTIMEZONE
@@ -132,6 +132,22 @@ test('a week that cannot be read comes from the scanned year, or else nothing is
   await store('events:user:year:7:43', [cached('stale', mondays[0]), cached('4', mondays[3])]);
   const summaries = (await eventsAt(url)).map(({ summary }) => summary);
   assert.deepEqual(summaries, ['Cours 1', 'Cours 4']);
+});
+
+test('a week that the year scan read cut short is served whole, or nothing is served', async () => {
+  const { student, url } = await subscribe('demo2');
+  const week = { path: 'Agenda.asp', body: `NumDat=${mondays[2]}` };
+  await school.fault({ ...week, action: 'cut', times: 1 });
+  await school.fault({ ...week, action: 'status', status: 500 });
+  assert.equal((await student.get('/api/stats')).status, 200);
+  // Asking the host would hold the scan back, as it gives way to the student's requests; the store is watched instead.
+  await until(async () => (await redis.command('EXISTS', 'events:user:year:7:43')) === 1);
+  assert.match(host.log, /Year scan for group 7: \d+ events/);
+
+  const { status, headers } = await download(url);
+  assert.deepEqual([status, headers['retry-after']], [503, '900']);
+  await school.clearFaults();
+  assert.equal((await eventsAt(url)).length, schoolEvents.length);
 });
 
 test('a lost session leaves the portal alone until the next sign-in', async () => {

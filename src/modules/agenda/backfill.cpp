@@ -45,7 +45,11 @@ std::vector<EventRef> events_to_enrich(const Events& year) {
 class Backfill {
 public:
     Backfill(const AppState& app, const UserSession& session, const Scope& scope, Events year)
-        : app_(app), session_(session), scope_(scope), year_(std::move(year)) {}
+        : app_(app),
+          session_(session),
+          scope_(scope),
+          year_(std::move(year)),
+          cut_weeks_(stored_cut_weeks(app, scope)) {}
 
     void run() {
         prime_agenda("backfill: agenda priming failed, continuing anyway");
@@ -133,13 +137,16 @@ private:
 
     /// A run lasts many minutes, in which a scan may have stored a newer year without any of the details found so far.
     void write_year() {
-        if (const auto newer = stored_year(app_, scope_)) year_ = *newer;
+        if (const auto newer = stored_year(app_, scope_)) {
+            year_ = *newer;
+            cut_weeks_ = stored_cut_weeks(app_, scope_);
+        }
         for (auto& event : year_) {
             const auto detail = found_.find({.id = event.id, .date = event.date});
             if (detail != found_.end()) backfill_event(event, detail->second);
             event.learners.clear();
         }
-        store_year(app_, scope_, year_);
+        store_year(app_, scope_, year_, cut_weeks_);
     }
 
     void report_progress(std::size_t done, std::size_t total) const {
@@ -167,6 +174,7 @@ private:
     const std::string calendar_ = user_calendar(session_.user_id);
     const Date today_ = app_.clock.local_today();
     Events year_;
+    CutWeeks cut_weeks_;
     std::map<EventRef, EventDetail> found_;
     std::size_t empty_fetches_ = 0;
     bool session_gone_ = false;

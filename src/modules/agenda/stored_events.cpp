@@ -33,8 +33,23 @@ std::shared_ptr<const Events> stored_year(const AppState& app, const Scope& scop
     return app.cache.get_json<Events>(scope.year_key());
 }
 
-void store_year(const AppState& app, const Scope& scope, const Events& year) {
+CutWeeks stored_cut_weeks(const AppState& app, const Scope& scope) {
+    const auto weeks = app.cache.get_json<CutWeeks>(keys::year_weeks_cut_short(scope.year_key()));
+    return weeks ? *weeks : CutWeeks();
+}
+
+void store_year(const AppState& app, const Scope& scope, const Events& year, const CutWeeks& cut_weeks) {
+    // While the year is replaced, a reader takes a week that was cut in either the old year or the new one as cut.
+    const auto cut_key = keys::year_weeks_cut_short(scope.year_key());
+    auto either = stored_cut_weeks(app, scope);
+    either.insert(either.end(), cut_weeks.begin(), cut_weeks.end());
+    if (!either.empty()) app.cache.set_json(cut_key, either, year_lifetime);
     app.cache.set_json(scope.year_key(), year, year_lifetime);
+    if (cut_weeks.empty()) {
+        app.cache.del(cut_key);
+    } else if (either.size() != cut_weeks.size()) {
+        app.cache.set_json(cut_key, cut_weeks, year_lifetime);
+    }
 }
 
 void index_add(const AppState& app, std::string_view user_id, const std::vector<std::string>& event_ids) {

@@ -27,10 +27,17 @@ struct Scope {
     std::string user_id;
 };
 
+/// The Mondays, as "YYYYMMDD", of the weeks of a stored year that no page showed whole: what the year holds of them may
+/// be only part of them.
+using CutWeeks = std::vector<std::string>;
+
 /// The year as the scan and the backfill left it, or null. A shared one still has to go through
 /// `merge_feed_into_events`.
 [[nodiscard]] std::shared_ptr<const Events> stored_year(const AppState& app, const Scope& scope);
-void store_year(const AppState& app, const Scope& scope, const Events& year);
+/// The weeks of the stored year that are not whole; none for a year stored before such weeks were noted.
+[[nodiscard]] CutWeeks stored_cut_weeks(const AppState& app, const Scope& scope);
+/// Stores the year and the weeks of it that are not whole, for the same time.
+void store_year(const AppState& app, const Scope& scope, const Events& year, const CutWeeks& cut_weeks);
 
 /// Notes events as the user's own. Only those who take part in an event may see who else does.
 void index_add(const AppState& app, std::string_view user_id, const std::vector<std::string>& event_ids);

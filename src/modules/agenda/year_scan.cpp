@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -89,21 +90,47 @@ std::vector<WeekPage> read_weeks(const AppState& app, const UserSession& session
     });
 }
 
-/// A group's year keeps whatever was not read again. A student's own keeps only the weeks that could not be.
-Events assemble_year(const Scope& scope, std::span<const AgendaEvent> stored, std::span<const Date> mondays,
-                     std::vector<WeekPage> weeks) {
-    Events year;
+struct ScannedYear {
+    Events events;
+    CutWeeks cut_weeks;
+};
+
+struct StoredYear {
+    std::span<const AgendaEvent> events;
+    CutWeeks cut_weeks;
+};
+
+/// A group's year keeps whatever was not read again. A student's own keeps only the weeks that could not be. A week
+/// that was not read whole keeps its stored events, and where it had none, or none that were whole, it is noted as cut.
+ScannedYear assemble_year(const Scope& scope, const StoredYear& stored, std::span<const Date> mondays,
+                          std::vector<WeekPage> weeks) {
+    const auto was_cut = [&](const std::string& day) {
+        return std::ranges::find(stored.cut_weeks, day) != stored.cut_weeks.end();
+    };
+    ScannedYear year;
     for (std::size_t index = 0; index < weeks.size(); ++index) {
         auto& [events, whole] = weeks[index];
-        if (!whole && !scope.shared) events = event_id_set(events_in_week(stored, mondays[index]), std::move(events));
-        std::ranges::move(events, std::back_inserter(year));
+        if (!whole) {
+            auto earlier = events_in_week(stored.events, mondays[index]);
+            auto day = date_key(mondays[index]);
+            if (earlier.empty() || was_cut(day)) year.cut_weeks.push_back(std::move(day));
+            if (!scope.shared) events = event_id_set(earlier, std::move(events));
+        }
+        std::ranges::move(events, std::back_inserter(year.events));
     }
-    dedup_events(year);
-    return scope.shared ? event_id_set(stored, std::move(year)) : year;
+    dedup_events(year.events);
+    if (!scope.shared) return year;
+
+    // The weeks that this scan did not cover stay in a group's year, and so does what is known of them.
+    year.events = event_id_set(stored.events, std::move(year.events));
+    for (const auto& day : stored.cut_weeks) {
+        if (std::ranges::find(mondays, day, date_key) == mondays.end()) year.cut_weeks.push_back(day);
+    }
+    return year;
 }
 
 /// Empty when there is nothing worth storing.
-std::optional<Events> read_year(const AppState& app, SignedInUser& user, const FeedEvents& feed) {
+std::optional<ScannedYear> read_year(const AppState& app, SignedInUser& user, const FeedEvents& feed) {
     const auto mondays = school_year_mondays(app.clock.local_today(), weeks_ahead);
     if (!portal_answers(app, user, mondays.front())) return std::nullopt;
 
@@ -123,7 +150,9 @@ std::optional<Events> read_year(const AppState& app, SignedInUser& user, const F
 
     const Scope scope(session, feed);
     const auto stored = stored_year(app, scope);
-    return assemble_year(scope, stored ? *stored : std::span<const AgendaEvent>(), mondays, std::move(weeks));
+    return assemble_year(
+        scope, {.events = stored ? *stored : std::span<const AgendaEvent>(), .cut_weeks = stored_cut_weeks(app, scope)},
+        mondays, std::move(weeks));
 }
 
 void record_codes(const AppState& app, const UserSession& session, const Events& year) {
@@ -152,9 +181,9 @@ void year_scan_task(const AppState& app, SignedInUser user) {
     }
 
     const Scope scope(session, *feed);
-    store_year(app, scope, *year);
-    index_add(app, session.user_id, own_event_ids(*year, *feed));
-    record_codes(app, session, *year);
+    store_year(app, scope, year->events, year->cut_weeks);
+    index_add(app, session.user_id, own_event_ids(year->events, *feed));
+    record_codes(app, session, year->events);
     lock.reset();
 
     // The events just stored lack their details, however recent the last backfill.

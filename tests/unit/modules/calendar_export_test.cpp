@@ -4,6 +4,7 @@
 
 #include "modules/agenda/agenda_fixture.hpp"
 #include "modules/agenda/week.hpp"
+#include "modules/agenda/year_scan.hpp"
 #include "modules/feeds/subscription.hpp"
 #include "support/captured_log.hpp"
 
@@ -24,7 +25,7 @@ struct CalendarExport : agenda::AgendaFixture {
             const auto events = portal_events(user, monday + std::chrono::weeks(week));
             year.insert(year.end(), events.begin(), events.end());
         }
-        agenda::store_year(app, scope_of(user), year);
+        agenda::store_year(app, scope_of(user), year, {});
         school.reset();
     }
 
@@ -70,6 +71,26 @@ TEST_F(CalendarExport, AWeekThatTheTimetableKeptCutShortIsReadAgain) {
     ASSERT_TRUE(kept);
     ASSERT_LT(kept->size(), portal_events(user, monday).size());
 
+    const auto again = download();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(event_count(*again), event_count(*whole));
+}
+
+TEST_F(CalendarExport, AWeekThatTheYearScanReadCutShortIsNotServedFromTheYear) {
+    const auto whole = download();
+    ASSERT_TRUE(whole);
+
+    // The backfill has nothing to do with it, and would take the school's time.
+    app.cache.set_ex(keys::backfill_lock("7", "43"), "44", 24h);
+    const std::string week = "NumDat=" + date_key(monday + std::chrono::weeks(2));
+    school.fault({.body = week, .action = "cut", .times = 1});
+    school.fault({.body = week, .action = "status", .status = 500});
+    agenda::year_scan_task(app, user);
+    app.tasks.wait_until_idle();
+    ASSERT_TRUE(agenda::stored_year(app, scope_of(user)));
+    EXPECT_FALSE(download().has_value());
+
+    school.clear_faults();
     const auto again = download();
     ASSERT_TRUE(again);
     EXPECT_EQ(event_count(*again), event_count(*whole));

@@ -103,7 +103,7 @@ TEST_F(YearScan, AWeekThatFailsKeepsItsStoredEventsAndTheOthersLoseTheirs) {
     const auto user = sign_in("demo2");
     Events stored;
     for (const auto day : mondays) stored.push_back({.id = "old", .date = date_key(day)});
-    store_year(app, scope_of(user), stored);
+    store_year(app, scope_of(user), stored, {});
 
     strike_week(1, "status");
     strike_week(2, "truncate");
@@ -114,10 +114,39 @@ TEST_F(YearScan, AWeekThatFailsKeepsItsStoredEventsAndTheOthersLoseTheirs) {
     EXPECT_THAT(year, testing::ElementsAre(stored[1], stored[2]));
 }
 
+TEST_F(YearScan, AWeekNotReadWholeIsNotedAsCutUnlessWhatWasStoredOfItWasWhole) {
+    for (const auto* login : {"demo2", "demo"}) {
+        const auto user = sign_in(login);
+        const auto scope = scope_of(user);
+        const auto week_of = [&](const Events& year) { return events_in_week(year, mondays[2]).size(); };
+        const CutWeeks cut = {date_key(mondays[2])};
+        const auto scan_cut = [&] {
+            strike_week(2, "cut");
+            auto year = scan(user);
+            school.clear_faults();
+            return year;
+        };
+
+        // What was read of it is kept for the pages that show what they have.
+        const auto first = scan_cut();
+        EXPECT_GT(week_of(first), 0U) << login;
+        EXPECT_EQ(stored_cut_weeks(app, scope), cut) << login;
+        scan_cut();
+        EXPECT_EQ(stored_cut_weeks(app, scope), cut) << login;
+
+        const auto whole = scan(user);
+        EXPECT_GT(week_of(whole), week_of(first)) << login;
+        EXPECT_THAT(stored_cut_weeks(app, scope), IsEmpty()) << login;
+
+        EXPECT_EQ(week_of(scan_cut()), week_of(whole)) << login;
+        EXPECT_THAT(stored_cut_weeks(app, scope), IsEmpty()) << login;
+    }
+}
+
 TEST_F(YearScan, GivesUpWhenThePortalDoesNotAnswer) {
     const auto user = sign_in("demo2");
     const Events stored = {{.id = "old"}};
-    store_year(app, scope_of(user), stored);
+    store_year(app, scope_of(user), stored, {});
     school.fault({.path = "Agenda.asp", .action = "status"});
 
     EXPECT_EQ(scan(user), stored);
@@ -142,7 +171,7 @@ struct YearBackfill : AgendaFixture {
     /// Two weeks, which make two chunks.
     YearBackfill() {
         std::ranges::move(portal_events(user, monday + weeks(1)), std::back_inserter(bare_year));
-        store_year(app, scope, bare_year);
+        store_year(app, scope, bare_year, {});
         set_scan_progress(app, session, {.message = "Index prêt", .pct = 45, .phase = "fiche_index"});
         school.reset();
     }
@@ -169,16 +198,24 @@ TEST_F(YearBackfill, CompletesTheYearSlowlyThenRests) {
     EXPECT_EQ(phase(), "idle");
 
     school.reset();
-    store_year(app, scope, bare_year);
+    store_year(app, scope, bare_year, {});
     eve_det_backfill(app, session);
     EXPECT_THAT(school.requests(), IsEmpty());
 
     // The details that it found outlive the year and its own rest.
     clock.advance(7h);
-    store_year(app, scope, bare_year);
+    store_year(app, scope, bare_year, {});
     eve_det_backfill(app, session);
     EXPECT_THAT(year(), Each(Field(&AgendaEvent::end, Not(IsEmpty()))));
     EXPECT_THAT(school.requests("Eve-Det"), IsEmpty());
+}
+
+TEST_F(YearBackfill, KeepsTheWeeksThatAreNotWhole) {
+    const CutWeeks cut = {monday_key};
+    store_year(app, scope, bare_year, cut);
+    eve_det_backfill(app, session);
+    EXPECT_THAT(year(), Each(Field(&AgendaEvent::end, Not(IsEmpty()))));
+    EXPECT_EQ(stored_cut_weeks(app, scope), cut);
 }
 
 TEST_F(YearBackfill, GivesWayToTheUserBeforeEachChunk) {
@@ -201,7 +238,7 @@ TEST_F(YearBackfill, WritesIntoTheYearAsItIsByThen) {
     EXPECT_EQ(phase(), "backfill");
 
     const AgendaEvent added{.id = "added", .date = monday_key};
-    store_year(app, scope, {added, bare_year.back(), bare_year.front()});
+    store_year(app, scope, {added, bare_year.back(), bare_year.front()}, {});
     school.clear_faults();
     app.tasks.wait_until_idle();
     const auto has_end = Field(&AgendaEvent::end, Not(IsEmpty()));
@@ -222,7 +259,7 @@ TEST_F(YearBackfill, StopsWithWhatItHasWhenTheSessionIsLost) {
 
 TEST_F(YearBackfill, AnEarlyEndClearsTheScansProgress) {
     const std::function<void()> reasons[] = {
-        [&] { store_year(app, scope, {{.id = "1", .teachers = {"Zoé"}, .date = monday_key}}); },
+        [&] { store_year(app, scope, {{.id = "1", .teachers = {"Zoé"}, .date = monday_key}}, {}); },
         [&] { app.cache.del(scope.year_key()); }, [&] { app.cache.set_json(scope.recent_backfill_key(), true, 1h); }};
     for (const auto& arrange : reasons) {
         set_scan_progress(app, session, {.message = "Index prêt", .pct = 45, .phase = "fiche_index"});
