@@ -66,6 +66,7 @@ TEST_F(StoreOutage, ASessionThatCannotBeReadIsTryAgainAndNeverSignedOut) {
         const auto answer = send(std::string(method), std::string(path), user.session_id);
         EXPECT_EQ(answer.status, Status::service_unavailable) << method << " " << path;
         EXPECT_EQ(answer.body, "KOVA est momentanément indisponible, réessaie dans un instant.") << path;
+        EXPECT_EQ(answer.headers.get("retry-after"), "5") << path;
         EXPECT_THAT(answer.headers.get_all("set-cookie"), IsEmpty()) << path;
     }
     // Without a cookie there is nothing to look up, and nobody to keep signed in.
@@ -106,10 +107,12 @@ TEST_F(StoreOutage, NoSignInIsTriedWhileItsAttemptsCannotBeCounted) {
     const auto answer = send("POST", "/auth/login-stream", {}, "username=demo&password=demo");
     EXPECT_EQ(answer.status, Status::service_unavailable);
     EXPECT_EQ(answer.body, "La connexion est momentanément indisponible, réessaie dans un instant.");
+    EXPECT_EQ(answer.headers.get("retry-after"), "5");
     EXPECT_THAT(school.requests(), IsEmpty());
 
     const auto hand_off = send("GET", "/auth/handoff?t=6f0c1a52-6f55-4f0e-9d0c-2b7a6a3f7f10");
     EXPECT_EQ(hand_off.status, Status::service_unavailable);
+    EXPECT_EQ(hand_off.headers.get("retry-after"), "5");
 }
 
 TEST_F(StoreOutage, ASignInWhoseSessionCannotBeStoredEndsInFailure) {
