@@ -98,8 +98,9 @@ TEST_F(StoreOutage, ASignedSheetAskedForAsTheStoreGoesIsTryAgain) {
     school.clear_faults();
     const auto answer = sheet.get();
     EXPECT_EQ(answer.status, Status::service_unavailable) << answer.body;
-    EXPECT_EQ(answer.body, "Les signatures sont momentanément injoignables : rien n'a été modifié. Réessaie dans un "
-                           "instant.");
+    EXPECT_EQ(answer.body,
+              "Les signatures sont momentanément injoignables : rien n'a été modifié. Réessaie dans un "
+              "instant.");
 }
 
 TEST_F(StoreOutage, NoSignInIsTriedWhileItsAttemptsCannotBeCounted) {
