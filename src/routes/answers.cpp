@@ -1,5 +1,6 @@
 #include "routes/answers.hpp"
 
+#include <chrono>
 #include <utility>
 
 #include <fmt/core.h>
@@ -9,6 +10,9 @@
 
 namespace kova::routes {
 namespace {
+
+// Long enough for a store to restart, short enough that nobody waits for one that is back.
+constexpr std::chrono::seconds store_outage_retry_after{5};
 
 /// What can stand between the quotes of a header.
 std::string quotable(std::string_view name) {
@@ -27,6 +31,11 @@ Response json_text_answer(std::string json, Status status) {
 
 Response text_answer(Status status, std::string_view message) {
     return {status, "text/plain; charset=utf-8", std::string(message)};
+}
+
+Response store_outage_answer(std::string_view message) {
+    return text_answer(Status::service_unavailable, message)
+        .with_header("retry-after", fmt::format("{}", store_outage_retry_after.count()));
 }
 
 Response html_answer(std::string page) {

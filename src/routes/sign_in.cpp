@@ -29,7 +29,7 @@ constexpr std::string_view store_down_message =
 std::optional<Response> attempts_refusal(const AppState& app, const Request& request) {
     const std::string ip = client_ip(app, request);
     const auto count = app.cache.try_incr_with_ttl(keys::login_attempts(ip), attempts_window);
-    if (!count) return text_answer(Status::service_unavailable, store_down_message);
+    if (!count) return store_outage_answer(store_down_message);
     if (*count <= max_attempts) return std::nullopt;
     logger.warn(fmt::format("Rate limit hit for login from ip={} (count={})", ip, *count));
     return text_answer(Status::too_many_requests, "Trop de tentatives. Réessaie dans une minute.");
@@ -87,10 +87,10 @@ Response handoff(const AppState& app, Request& request) {
     if (!text::is_uuid_shaped(query->t)) return text_answer(Status::bad_request, "Invalid handoff token");
 
     const auto id = redeem_hand_off(app, query->t);
-    if (!id) return text_answer(Status::service_unavailable, store_down_message);
+    if (!id) return store_outage_answer(store_down_message);
     if (!*id) return text_answer(Status::unauthorized, "Session expirée, reconnecte-toi.");
     const auto session = try_load_session(app, **id);
-    if (!session) return text_answer(Status::service_unavailable, store_down_message);
+    if (!session) return store_outage_answer(store_down_message);
     if (!*session) return text_answer(Status::unauthorized, "Session introuvable.");
     return redirect("/planning").with_cookie(session_cookie(**id, remaining_session_ttl(app, **session), !app.local));
 }

@@ -122,8 +122,7 @@ Response session_store_middleware(const AppState&, Request& request, const http:
         return next(request);
     } catch (const routes::SessionStoreUnreachable&) {
         // The store has logged the failure already.
-        return routes::text_answer(Status::service_unavailable, session_store_down_message)
-            .with_header("cache-control", "no-store");
+        return routes::store_outage_answer(session_store_down_message).with_header("cache-control", "no-store");
     }
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "auth/session_store.hpp"
+#include "platform/process.hpp"
 #include "routes/page.hpp"
 #include "server/router.hpp"
 
@@ -64,6 +65,9 @@ void settle_shared_allocator(char** argv) {
     // Whoever runs the server may have tuned glibc already; that stays as it is.
     if (std::getenv(tunables_variable) != nullptr) return;
     if (::setenv(tunables_variable, no_thread_caches, 0) != 0) return;
+    // The process takes its name from the file that it runs: through the link it would be "exe", which neither ps nor
+    // pidof knows. Only a program replaced since it started needs the link.
+    if (const auto program = process::own_executable()) ::execv(program->c_str(), argv);
     ::execv("/proc/self/exe", argv);
     // Still the same program, with its caches: it grows for longer, but it serves.
 }

@@ -56,6 +56,13 @@ test("a shared server runs without glibc's per-thread caches, unless glibc was t
   assert.equal(tunables(host), undefined, 'a local host is left as it is');
 });
 
+test('a shared host that starts itself again keeps its name, so that ps and pidof find it', async (t) => {
+  const { host: shared } = await useKova({ school, shared: true }, t);
+  assert.equal(readFileSync(`/proc/${shared.pid}/comm`, 'utf8'), 'kova-host\n');
+  const found = execFileSync('ps', ['-C', 'kova-host', '-o', 'pid='], { encoding: 'utf8' });
+  assert.ok(found.split('\n').map(Number).includes(shared.pid), found);
+});
+
 test('a host that cannot have its address says so and ends', async () => {
   const taken = { LISTEN_ADDR: new URL(host.url).host };
   await assert.rejects(startHost({ shared: true, env: taken }), /cannot listen: Address already in use/);

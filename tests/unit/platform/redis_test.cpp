@@ -1,11 +1,21 @@
 #include "platform/redis.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
+#include "platform/descriptor.hpp"
 #include "support/redis_server.hpp"
 
 namespace kova::redis {
@@ -46,6 +56,66 @@ TEST(RedisClient, RefusesAReplyOfMoreElementsThanAnyStoredValueHolds) {
     const std::string half = std::to_string(most / 2);
     EXPECT_FALSE(client.transaction({{"LRANGE", "long", "0", half}, {"LRANGE", "long", "0", half}}));
     EXPECT_EQ(client.call({"LLEN", "long"}).value().integer, static_cast<std::int64_t>(most + 1));
+}
+
+/// A server on loopback that answers the first command of its first connection with `reply`, and then says nothing
+/// more until the client goes.
+class ForgedServer {
+public:
+    explicit ForgedServer(std::string reply) : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}, .sin_zero = {}};
+        socklen_t length = sizeof address;
+        if (::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            ::listen(listener_.get(), 1) != 0) {
+            throw std::runtime_error("no loopback port for the forged server");
+        }
+        port_ = ntohs(address.sin_port);
+        serving_ = std::jthread([this, reply = std::move(reply)] { serve(reply); });
+    }
+    ForgedServer(const ForgedServer&) = delete;
+    ForgedServer& operator=(const ForgedServer&) = delete;
+    // Wakes an `accept` that is still waiting for a client that never came.
+    ~ForgedServer() { ::shutdown(listener_.get(), SHUT_RDWR); }
+
+    [[nodiscard]] std::uint16_t port() const { return port_; }
+
+private:
+    void serve(const std::string& reply) const {
+        const Descriptor connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!connection) return;
+        // A ceiling for a client that would neither finish its command nor go.
+        const timeval patience{.tv_sec = 30, .tv_usec = 0};
+        ::setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        std::string command;
+        char chunk[512];
+        ssize_t count = 0;
+        while (!command.ends_with("\r\n-1\r\n") && (count = ::recv(connection.get(), chunk, sizeof chunk, 0)) > 0)
+            command.append(chunk, static_cast<std::size_t>(count));
+        ::send(connection.get(), reply.data(), reply.size(), MSG_NOSIGNAL);
+        while (::recv(connection.get(), chunk, sizeof chunk, 0) > 0) {
+        }
+    }
+
+    Descriptor listener_;
+    std::uint16_t port_ = 0;
+    std::jthread serving_;
+};
+
+// The header alone announces an array of 2.4 GB. A reader that took it and refused the reply only once it was whole
+// would hold it for as long as the server keeps quiet, so the refusal must come before anything is allocated.
+TEST(RedisClient, RefusesAForgedArrayHeaderBeforeAllocatingTheArray) {
+    const ForgedServer server("*300000000\r\n");
+    const Client client(Address{.host = "127.0.0.1", .port = server.port()});
+    const std::size_t before = heap_in_use();
+    std::size_t most = before;
+    auto reply = std::async(std::launch::async, [&client] { return client.call({"LRANGE", "forged", "0", "-1"}); });
+    while (reply.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        most = std::max(most, heap_in_use());
+    const Result refused = reply.get();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "reply of too many elements");
+    EXPECT_LT(most, before + (std::size_t{64} << 20)) << "in use before " << before << ", at most " << most;
 }
 
 // A connection waits in the pool between calls: were it to keep the buffer of the large value that it read last, a

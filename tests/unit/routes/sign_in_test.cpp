@@ -14,7 +14,9 @@ namespace {
 
 using testing::StartsWith;
 
-// In every form that the password takes on its way: as typed, encoded in a form, and half decoded.
+// In every form that the password takes on its way: as typed, encoded in a form, and half decoded. It ends each of
+// the passwords below and never begins one, for emptying a text zeroes its first byte alone: a wipe that did no more
+// would leave the needle whole.
 constexpr std::string_view needle = "9QzTq4Pw";
 
 struct LoginStream : testing::Test, SchoolApp<> {
@@ -34,9 +36,9 @@ struct LoginStream : testing::Test, SchoolApp<> {
 // A short password lives inside the strings that hold it, a long one in blocks of its own; both are wiped.
 TEST_F(LoginStream, NoFreedBlockKeepsThePassword) {
     const std::pair<const char*, const char*> passwords[] = {
-        {"9QzTq4Pw &", "username=demo&password=9QzTq4Pw+%26"},
-        {"a long one, 9QzTq4Pw + \xC3\xA9 and more",
-         "password=a+long+one%2C+9QzTq4Pw+%2B+%C3%A9+and+more&username=demo"},
+        {"& 9QzTq4Pw", "username=demo&password=%26+9QzTq4Pw"},
+        {"a long one, + \xC3\xA9 and more 9QzTq4Pw",
+         "password=a+long+one%2C+%2B+%C3%A9+and+more+9QzTq4Pw&username=demo"},
     };
     {
         const FreedBlockWatch watch(needle);

@@ -1,5 +1,6 @@
 // A shared server whose Redis goes away for a moment: the sessions are still there once it is back, so nothing that
 // the server answers meanwhile may sign anybody out, and the sign-in limit must not lapse.
+#include <future>
 #include <string>
 #include <string_view>
 
@@ -8,8 +9,11 @@
 
 #include "auth/session_store.hpp"
 #include "modules/sign_in.hpp"
+#include "modules/signature/stored_captures.hpp"
 #include "platform/text.hpp"
+#include "platform/time.hpp"
 #include "server/router.hpp"
+#include "support/pulse_gestures.hpp"
 #include "support/redis_server.hpp"
 #include "support/stand_in_school.hpp"
 
@@ -21,7 +25,8 @@ using testing::IsEmpty;
 
 struct StoreOutage : testing::Test {
     [[nodiscard]] AppOptions shared_options() const {
-        auto options = redis.backing(school.options());
+        auto options = redis.backing(
+            school.options({{"KOVA_SIGNATURE_KEY", std::string(64, 'c')}, {"KOVA_SIGNATURE_USERS", "42"}}));
         options.mode = Mode::shared;
         return options;
     }
@@ -61,6 +66,7 @@ TEST_F(StoreOutage, ASessionThatCannotBeReadIsTryAgainAndNeverSignedOut) {
         const auto answer = send(std::string(method), std::string(path), user.session_id);
         EXPECT_EQ(answer.status, Status::service_unavailable) << method << " " << path;
         EXPECT_EQ(answer.body, "KOVA est momentanément indisponible, réessaie dans un instant.") << path;
+        EXPECT_EQ(answer.headers.get("retry-after"), "5") << path;
         EXPECT_THAT(answer.headers.get_all("set-cookie"), IsEmpty()) << path;
     }
     // Without a cookie there is nothing to look up, and nobody to keep signed in.
@@ -72,15 +78,42 @@ TEST_F(StoreOutage, ASessionThatCannotBeReadIsTryAgainAndNeverSignedOut) {
     EXPECT_EQ(send("GET", "/api/whoami", user.session_id).status, Status::ok);
 }
 
+// The captures are still in the store: the student must be told to try again, not to record a signature anew.
+TEST_F(StoreOutage, ASignedSheetAskedForAsTheStoreGoesIsTryAgain) {
+    const SignedInUser user = sign_in_as(app, "demo");
+    const auto now = app.clock.unix_seconds();
+    const StoredCapture capture{
+        .capture = signature::pulse_signature(6, 0.15), .captured_at = now, .expires_at = now + 3600};
+    ASSERT_TRUE(signature::store_captures(app, "42", {.captures = {capture}}));
+    school.reset();
+
+    // The store goes while the portal is read, once the session has been found.
+    school.fault({.path = "Agenda", .action = "hang", .times = 1});
+    const std::string week = date_key(monday_of(clock.local_today()));
+    auto sheet = std::async(std::launch::async, [&] {
+        return send("GET", fmt::format("/api/emargement/{}.xlsx?signer=1", week), user.session_id);
+    });
+    school.await_requests("Agenda");
+    redis.stop();
+    school.clear_faults();
+    const auto answer = sheet.get();
+    EXPECT_EQ(answer.status, Status::service_unavailable) << answer.body;
+    EXPECT_EQ(answer.body,
+              "Les signatures sont momentanément injoignables : rien n'a été modifié. Réessaie dans un "
+              "instant.");
+}
+
 TEST_F(StoreOutage, NoSignInIsTriedWhileItsAttemptsCannotBeCounted) {
     redis.stop();
     const auto answer = send("POST", "/auth/login-stream", {}, "username=demo&password=demo");
     EXPECT_EQ(answer.status, Status::service_unavailable);
     EXPECT_EQ(answer.body, "La connexion est momentanément indisponible, réessaie dans un instant.");
+    EXPECT_EQ(answer.headers.get("retry-after"), "5");
     EXPECT_THAT(school.requests(), IsEmpty());
 
     const auto hand_off = send("GET", "/auth/handoff?t=6f0c1a52-6f55-4f0e-9d0c-2b7a6a3f7f10");
     EXPECT_EQ(hand_off.status, Status::service_unavailable);
+    EXPECT_EQ(hand_off.headers.get("retry-after"), "5");
 }
 
 TEST_F(StoreOutage, ASignInWhoseSessionCannotBeStoredEndsInFailure) {
