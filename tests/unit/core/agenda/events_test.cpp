@@ -93,15 +93,16 @@ TEST(FeedOverlay, TheFeedChoosesCorrectsAndCompletesTheEvents) {
             event("monday", "20250113", "07:00:00"),
             AgendaEvent{.id = "sunday", .title = "Oral", .start = "23:00:00", .date = "20250119"}));
     EXPECT_THAT(ids_of(merge_feed_into_events(events, feed, std::nullopt)), ElementsAre("moved", "kept"));
-    EXPECT_EQ(merge_feed_into_events(events, {}, january_week).size(), 3);
+    EXPECT_EQ(merge_feed_into_events(events, FeedEvents(), january_week).size(), 3);
     EXPECT_EQ(own_event_ids(events, feed).size(), feed.size());
 }
 
 TEST(FeedOverlay, AListLacksOnlyWhatTheFeedHasInTheWindow) {
     const auto feed =
         feed_of({{.event_id = "in", .dtstart = "20250115T080000"}, {.event_id = "out", .dtstart = "20250112T080000"}});
-    EXPECT_FALSE(window_has_days(Events{event("in", "20250115")}, feed, january_week));
-    EXPECT_TRUE(window_has_days(Events{event("out", "20250112")}, feed, january_week));
+    const IndexedFeed indexed(feed);
+    EXPECT_FALSE(window_has_days(Events{event("in", "20250115")}, indexed, january_week));
+    EXPECT_TRUE(window_has_days(Events{event("out", "20250112")}, indexed, january_week));
 }
 
 TEST(EventDetails, AWeeksEventTakesItsTimesFromTheDescription) {
