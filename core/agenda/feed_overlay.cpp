@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <ranges>
 #include <string_view>
 #include <utility>
 
@@ -64,6 +65,7 @@ Events merge_with_feed(Events events, const FeedEvents& feed, const FeedStarts& 
         if (auto event = merge_feed_event(*entry)) feed_only.push_back(std::move(*event));
     }
     sort_events(feed_only);
+    events.reserve(events.size() + feed_only.size());
     std::ranges::move(feed_only, std::back_inserter(events));
     return events;
 }
@@ -120,6 +122,17 @@ Events merge_feed_into_events(Events events, const IndexedFeed& feed, std::optio
 
 Events merge_feed_into_events(Events events, const FeedEvents& feed, std::optional<DateWindow> window) {
     return merge_with_feed(std::move(events), feed, FeedStarts(feed), window);
+}
+
+Events student_share(std::span<const AgendaEvent> events, const FeedEvents& feed) {
+    const auto is_kept = [&](const AgendaEvent& event) { return feed.empty() || feed.contains(event.id); };
+    Events share;
+    share.reserve(std::ranges::count_if(events, is_kept));
+    for (const auto& event : events | std::views::filter(is_kept)) {
+        share.push_back(event);
+        share.back().learners.clear();
+    }
+    return share;
 }
 
 std::vector<std::string> own_event_ids(std::span<const AgendaEvent> events, const FeedEvents& feed) {

@@ -71,6 +71,10 @@ void overlay_feed_times(Events& events, const FeedEvents& feed);
 [[nodiscard]] Events merge_feed_into_events(Events events, const FeedEvents& feed, std::optional<DateWindow> window);
 [[nodiscard]] Events merge_feed_into_events(Events events, const IndexedFeed& feed, std::optional<DateWindow> window);
 
+/// The events of a stored list that `merge_feed_into_events` would keep, copied without their learners: a list that a
+/// group shares holds many more events than the student's own view of it.
+[[nodiscard]] Events student_share(std::span<const AgendaEvent> events, const FeedEvents& feed);
+
 /// The ids of the events that a student takes part in: all of the feed's or, without one, those of `events`.
 [[nodiscard]] std::vector<std::string> own_event_ids(std::span<const AgendaEvent> events, const FeedEvents& feed);
 

@@ -112,7 +112,7 @@ private:
 
     [[nodiscard]] Week answer_from_cache(const Events& stored) const {
         catalogue::record_codes_task(app_, session(), stored);
-        return {.events = own_share(stored), .from_cache = true};
+        return {.events = own_share(student_share(stored, feed_->events())), .from_cache = true};
     }
 
     [[nodiscard]] Week answer_from_page(WeekPage page) const {
