@@ -100,7 +100,8 @@ std::vector<const FeedStarts::Entry*> FeedStarts::within(std::string_view first,
     // Cutting texts keeps their order, so the starts that fall inside form one run.
     const auto head = [length = first.size()](const Start& start) { return start.text.substr(0, length); };
     const auto begin = std::ranges::partition_point(starts_, [&](const Start& start) { return head(start) < first; });
-    const auto end = std::partition_point(begin, starts_.end(), [&](const Start& start) { return head(start) <= last; });
+    const auto end =
+        std::partition_point(begin, starts_.end(), [&](const Start& start) { return head(start) <= last; });
 
     std::vector<Start> found(begin, end);
     std::ranges::sort(found, {}, &Start::place);

@@ -34,6 +34,6 @@ void store_feed_url(const AppState& app, std::string_view user_id, const std::st
 [[nodiscard]] std::shared_ptr<const FeedEvents> feed_events_for_user(const AppState& app, const UserSession& session);
 /// The same feed with its starts in order, for the requests that look up one week of it.
 [[nodiscard]] std::shared_ptr<const agenda::IndexedFeed> indexed_feed_for_user(const AppState& app,
-                                                                              const UserSession& session);
+                                                                               const UserSession& session);
 
 }  // namespace kova::feeds
