@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <ranges>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 #include "core/ical/date_time.hpp"
@@ -19,18 +19,21 @@ const IcalEvent* entry_of(const FeedEvents& feed, const AgendaEvent& event) {
     return found == feed.end() ? nullptr : &found->second;
 }
 
-std::vector<const IcalEvent*> feed_only_entries(std::span<const AgendaEvent> events, const FeedEvents& feed,
+std::vector<const IcalEvent*> feed_only_entries(std::span<const AgendaEvent> events, const FeedStarts& starts,
                                                 DateWindow window) {
-    std::unordered_set<std::string_view> listed;
-    for (const auto& event : events) listed.insert(event.id);
+    // Comparing texts first spares reading the dates of the entries that cannot be in the window.
+    const auto candidates = starts.within(date_key(window.first), date_key(window.last));
+    if (candidates.empty()) return {};
 
-    // A feed spans a year and is walked at every request: comparing texts first spares reading most of its dates.
-    const auto first = date_key(window.first);
-    const auto last = date_key(window.last);
+    std::vector<std::string_view> listed;
+    listed.reserve(events.size());
+    for (const auto& event : events) listed.push_back(event.id);
+    std::ranges::sort(listed);
+
     std::vector<const IcalEvent*> entries;
-    for (const auto& [id, entry] : feed) {
-        const auto head = std::string_view(entry.dtstart).substr(0, first.size());
-        if (head < first || head > last || listed.contains(id)) continue;
+    for (const auto* candidate : candidates) {
+        const auto& [id, entry] = *candidate;
+        if (std::ranges::binary_search(listed, id)) continue;
         if (window.contains(ics_date_of(entry.dtstart).value_or(""))) entries.push_back(&entry);
     }
     return entries;
@@ -46,6 +49,25 @@ std::optional<AgendaEvent> merge_feed_event(const IcalEvent& entry) {
                        .end = ics_time_of(entry.dtend).value_or(""),
                        .location = entry.location,
                        .date = std::string(*date)};
+}
+
+Events merge_with_feed(Events events, const FeedEvents& feed, const FeedStarts& starts,
+                       std::optional<DateWindow> window) {
+    for (auto& event : events) event.learners.clear();
+    if (feed.empty()) return events;
+
+    std::erase_if(events, [&](const AgendaEvent& event) { return !feed.contains(event.id); });
+    overlay_feed_times(events, feed);
+    if (!window) return events;
+
+    Events feed_only;
+    for (const auto* entry : feed_only_entries(events, starts, *window)) {
+        if (auto event = merge_feed_event(*entry)) feed_only.push_back(std::move(*event));
+    }
+    sort_events(feed_only);
+    events.reserve(events.size() + feed_only.size());
+    std::ranges::move(feed_only, std::back_inserter(events));
+    return events;
 }
 
 }  // namespace
@@ -68,25 +90,50 @@ void overlay_feed_times(Events& events, const FeedEvents& feed) {
     }
 }
 
-bool window_has_days(std::span<const AgendaEvent> events, const FeedEvents& feed, DateWindow window) {
-    return !feed_only_entries(events, feed, window).empty();
+FeedStarts::FeedStarts(const FeedEvents& feed) {
+    starts_.reserve(feed.size());
+    for (const auto& entry : feed) starts_.push_back({entry.second.dtstart, starts_.size(), &entry});
+    std::ranges::sort(starts_, {}, &Start::text);
+}
+
+std::vector<const FeedStarts::Entry*> FeedStarts::within(std::string_view first, std::string_view last) const {
+    // Cutting texts keeps their order, so the starts that fall inside form one run.
+    const auto head = [length = first.size()](const Start& start) { return start.text.substr(0, length); };
+    const auto begin = std::ranges::partition_point(starts_, [&](const Start& start) { return head(start) < first; });
+    const auto end =
+        std::partition_point(begin, starts_.end(), [&](const Start& start) { return head(start) <= last; });
+
+    std::vector<Start> found(begin, end);
+    std::ranges::sort(found, {}, &Start::place);
+    std::vector<const Entry*> entries;
+    entries.reserve(found.size());
+    for (const auto& start : found) entries.push_back(start.entry);
+    return entries;
+}
+
+IndexedFeed::IndexedFeed(FeedEvents events) : events_(std::move(events)) {}
+
+bool window_has_days(std::span<const AgendaEvent> events, const IndexedFeed& feed, DateWindow window) {
+    return !feed_only_entries(events, feed.starts(), window).empty();
+}
+
+Events merge_feed_into_events(Events events, const IndexedFeed& feed, std::optional<DateWindow> window) {
+    return merge_with_feed(std::move(events), feed.events(), feed.starts(), window);
 }
 
 Events merge_feed_into_events(Events events, const FeedEvents& feed, std::optional<DateWindow> window) {
-    for (auto& event : events) event.learners.clear();
-    if (feed.empty()) return events;
+    return merge_with_feed(std::move(events), feed, FeedStarts(feed), window);
+}
 
-    std::erase_if(events, [&](const AgendaEvent& event) { return !feed.contains(event.id); });
-    overlay_feed_times(events, feed);
-    if (!window) return events;
-
-    Events feed_only;
-    for (const auto* entry : feed_only_entries(events, feed, *window)) {
-        if (auto event = merge_feed_event(*entry)) feed_only.push_back(std::move(*event));
+Events student_share(std::span<const AgendaEvent> events, const FeedEvents& feed) {
+    const auto is_kept = [&](const AgendaEvent& event) { return feed.empty() || feed.contains(event.id); };
+    Events share;
+    share.reserve(std::ranges::count_if(events, is_kept));
+    for (const auto& event : events | std::views::filter(is_kept)) {
+        share.push_back(event);
+        share.back().learners.clear();
     }
-    sort_events(feed_only);
-    std::ranges::move(feed_only, std::back_inserter(events));
-    return events;
+    return share;
 }
 
 std::vector<std::string> own_event_ids(std::span<const AgendaEvent> events, const FeedEvents& feed) {

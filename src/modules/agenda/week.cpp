@@ -49,8 +49,8 @@ public:
           asked_day_(day),
           day_(day.value_or("today")),
           window_(week_around(app, day_)),
-          feed_(feeds::feed_events_for_user(app, session())),
-          scope_(session(), *feed_),
+          feed_(feeds::indexed_feed_for_user(app, session())),
+          scope_(session(), feed_->events()),
           key_(scope_.week_key(day_)) {}
 
     PortalResult<Week> run() {
@@ -112,11 +112,11 @@ private:
 
     [[nodiscard]] Week answer_from_cache(const Events& stored) const {
         catalogue::record_codes_task(app_, session(), stored);
-        return {.events = own_share(stored), .from_cache = true};
+        return {.events = own_share(student_share(stored, feed_->events())), .from_cache = true};
     }
 
     [[nodiscard]] Week answer_from_page(WeekPage page) const {
-        overlay_feed_times(page.events, *feed_);
+        overlay_feed_times(page.events, feed_->events());
         const bool has_every_detail = enrich_fresh_week(app_, session(), page.events, day_);
         const seconds lifetime = page.whole && has_every_detail ? week_lifetime : doubtful_lifetime;
         auto stored = store(std::move(page.events), lifetime);
@@ -148,7 +148,7 @@ private:
         // Noting a year of events costs several times as much as all the rest of a cached answer.
         const auto& user_id = session().user_id;
         const bool whole_feed = scope_.shared && app_.cache.set_nx_ex(keys::feed_indexed(user_id), feed_index_interval);
-        index_add(app_, user_id, whole_feed ? own_event_ids(events, *feed_) : own_event_ids(events, {}));
+        index_add(app_, user_id, whole_feed ? own_event_ids(events, feed_->events()) : own_event_ids(events, {}));
         return events;
     }
 
@@ -168,7 +168,7 @@ private:
     std::optional<std::string_view> asked_day_;
     std::string_view day_;
     DateWindow window_;
-    std::shared_ptr<const FeedEvents> feed_;
+    std::shared_ptr<const IndexedFeed> feed_;
     Scope scope_;
     std::string key_;
 };

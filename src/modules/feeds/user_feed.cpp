@@ -22,9 +22,30 @@ IcalFetchError error_of(const http::Failure& failure) {
     return {failure.kind == http::Failure::Kind::too_large ? too_large : unreadable};
 }
 
-std::shared_ptr<const FeedEvents> no_feed() {
-    static const auto empty = std::make_shared<const FeedEvents>();
+std::shared_ptr<const agenda::IndexedFeed> no_feed() {
+    static const auto empty = std::make_shared<const agenda::IndexedFeed>();
     return empty;
+}
+
+std::shared_ptr<const FeedEvents> events_of(std::shared_ptr<const agenda::IndexedFeed> feed) {
+    const auto* events = &feed->events();
+    return {std::move(feed), events};
+}
+
+/// The feed is kept with its starts in order, which every request for a week looks up.
+std::expected<std::shared_ptr<const agenda::IndexedFeed>, IcalFetchError> load_indexed_feed(
+    const AppState& app, const UserSession& session) {
+    const std::string key = keys::feed_events(session.user_id);
+    if (auto cached = app.cache.get_json<agenda::IndexedFeed>(key)) return cached;
+
+    const auto address = session.ical_url.empty() ? stored_feed_url(app, session.user_id) : session.ical_url;
+    if (!address) return no_feed();
+    auto events = fetch_feed_events(app, *address);
+    if (!events) return std::unexpected(events.error());
+
+    auto feed = std::make_shared<const agenda::IndexedFeed>(std::move(*events));
+    app.cache.set_json(key, *feed, app.config.event_cache_ttl);
+    return feed;
 }
 
 }  // namespace
@@ -55,21 +76,17 @@ std::expected<FeedEvents, IcalFetchError> fetch_feed_events(const AppState& app,
 
 std::expected<std::shared_ptr<const FeedEvents>, IcalFetchError> load_feed_events(const AppState& app,
                                                                                   const UserSession& session) {
-    const std::string key = keys::feed_events(session.user_id);
-    if (auto cached = app.cache.get_json<FeedEvents>(key)) return cached;
-
-    const auto address = session.ical_url.empty() ? stored_feed_url(app, session.user_id) : session.ical_url;
-    if (!address) return no_feed();
-    auto events = fetch_feed_events(app, *address);
-    if (!events) return std::unexpected(events.error());
-
-    auto feed = std::make_shared<const FeedEvents>(std::move(*events));
-    app.cache.set_json(key, *feed, app.config.event_cache_ttl);
-    return feed;
+    auto feed = load_indexed_feed(app, session);
+    if (!feed) return std::unexpected(feed.error());
+    return events_of(std::move(*feed));
 }
 
 std::shared_ptr<const FeedEvents> feed_events_for_user(const AppState& app, const UserSession& session) {
-    auto feed = load_feed_events(app, session);
+    return events_of(indexed_feed_for_user(app, session));
+}
+
+std::shared_ptr<const agenda::IndexedFeed> indexed_feed_for_user(const AppState& app, const UserSession& session) {
+    auto feed = load_indexed_feed(app, session);
     if (!feed) logger.warn("Failed to fetch iCal: " + feed.error().message());
     return std::move(feed).value_or(no_feed());
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/agenda/feed_overlay.hpp"
 #include "records/events.hpp"
 #include "records/session.hpp"
 #include "state/app_state.hpp"
@@ -31,5 +32,8 @@ void store_feed_url(const AppState& app, std::string_view user_id, const std::st
 
 /// The same, with a failure logged and taken for an empty feed.
 [[nodiscard]] std::shared_ptr<const FeedEvents> feed_events_for_user(const AppState& app, const UserSession& session);
+/// The same feed with its starts in order, for the requests that look up one week of it.
+[[nodiscard]] std::shared_ptr<const agenda::IndexedFeed> indexed_feed_for_user(const AppState& app,
+                                                                               const UserSession& session);
 
 }  // namespace kova::feeds

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "core/agenda/campus.hpp"
@@ -8,12 +9,14 @@
 #include "core/agenda/feed_overlay.hpp"
 #include "core/agenda/roster.hpp"
 #include "core/agenda/schedule_diff.hpp"
+#include "platform/json/json.hpp"
 
 namespace kova::agenda {
 namespace {
 
 using std::chrono::days;
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 
 Date day(std::string_view text) {
     return parse_date_key(text).value();
@@ -93,15 +96,48 @@ TEST(FeedOverlay, TheFeedChoosesCorrectsAndCompletesTheEvents) {
             event("monday", "20250113", "07:00:00"),
             AgendaEvent{.id = "sunday", .title = "Oral", .start = "23:00:00", .date = "20250119"}));
     EXPECT_THAT(ids_of(merge_feed_into_events(events, feed, std::nullopt)), ElementsAre("moved", "kept"));
-    EXPECT_EQ(merge_feed_into_events(events, {}, january_week).size(), 3);
+    EXPECT_EQ(merge_feed_into_events(events, FeedEvents(), january_week).size(), 3);
     EXPECT_EQ(own_event_ids(events, feed).size(), feed.size());
+    EXPECT_EQ(merge_feed_into_events(student_share(events, feed), IndexedFeed(feed), january_week),
+              merge_feed_into_events(events, feed, january_week));
+    EXPECT_THAT(ids_of(student_share(events, FeedEvents())), ElementsAre("moved", "a classmate's", "kept"));
+}
+
+TEST(FeedOverlay, AKeptFeedFindsAWeekByItsStartsInTheOrderOfItsWalk) {
+    const std::pair<std::string_view, bool> starts[] = {
+        {"20250113T0000", true}, {"20250113T000000", true}, {"20250119T235900", true},   {"20250112T235959", false},
+        {"20250120", false},     {"2025011", false},        {"202501141T080000", false}, {"", false},
+        {"20250115T0800Z", true}};
+    std::vector<IcalEvent> entries;
+    for (const auto& [start, found] : starts)
+        entries.push_back({.event_id = std::string(start), .dtstart = std::string(start)});
+    // Events that start together come out in the order in which the feed is walked, as a sort keeps them.
+    for (int tie = 0; tie < 12; ++tie)
+        entries.push_back({.event_id = fmt::format("tie {}", tie), .dtstart = "20250116T080000"});
+    const auto feed = feed_of(entries);
+
+    const auto kept = json::read<IndexedFeed>(json::write(IndexedFeed(feed)));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(json::write(*kept), json::write(feed));
+
+    std::vector<std::string> walked;
+    for (const auto& [id, entry] : kept->events()) {
+        if (entry.dtstart.starts_with("20250116")) walked.push_back(id);
+    }
+    const auto found = ids_of(merge_feed_into_events(Events(), *kept, january_week));
+    const auto ties = std::ranges::find(found, walked.front());
+    EXPECT_THAT(std::vector(ties, ties + std::ssize(walked)), ElementsAreArray(walked));
+    for (const auto& [start, expected] : starts)
+        EXPECT_EQ(std::ranges::find(found, start) != found.end(), expected) << start;
+    EXPECT_EQ(found.size(), walked.size() + 4);
 }
 
 TEST(FeedOverlay, AListLacksOnlyWhatTheFeedHasInTheWindow) {
     const auto feed =
         feed_of({{.event_id = "in", .dtstart = "20250115T080000"}, {.event_id = "out", .dtstart = "20250112T080000"}});
-    EXPECT_FALSE(window_has_days(Events{event("in", "20250115")}, feed, january_week));
-    EXPECT_TRUE(window_has_days(Events{event("out", "20250112")}, feed, january_week));
+    const IndexedFeed indexed(feed);
+    EXPECT_FALSE(window_has_days(Events{event("in", "20250115")}, indexed, january_week));
+    EXPECT_TRUE(window_has_days(Events{event("out", "20250112")}, indexed, january_week));
 }
 
 TEST(EventDetails, AWeeksEventTakesItsTimesFromTheDescription) {
