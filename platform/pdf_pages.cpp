@@ -125,6 +125,14 @@ std::optional<std::string> page_content(QPDFPageObjectHelper& page, std::size_t&
     return content;
 }
 
+// The writer decodes a stream to compress it again unless its filter is one /FlateDecode, and it writes metadata
+// decoded: a filter list or metadata of a few kilobytes could make it inflate gigabytes. Those that came filtered go
+// out as they came.
+void keep_filtered_streams(QPDF& document) {
+    for (auto& object : document.getAllObjects())
+        if (object.isStream() && !object.getDict().getKey("/Filter").isNull()) object.setFilterOnWrite(false);
+}
+
 }  // namespace
 
 std::variant<std::string, WrapFailure> wrap_pages(std::string_view document, const std::vector<Image>& images,
@@ -135,6 +143,7 @@ std::variant<std::string, WrapFailure> wrap_pages(std::string_view document, con
     pdf.setSuppressWarnings(true);
     const std::string bytes(document);
     pdf.processMemoryFile("sheet.pdf", bytes.data(), bytes.size());
+    keep_filtered_streams(pdf);
 
     std::vector<QPDFObjectHandle> objects;
     for (const Image& image : images) objects.push_back(image_object(pdf, image));

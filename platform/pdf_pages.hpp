@@ -42,7 +42,9 @@ enum class WrapFailure {
 /// The document with `images` given to every page, and each page's content between the texts that `wrap` gives
 /// for its size, lines apart. A page keeps the resources it inherits. `default_size` stands for a page that
 /// names no usable size of its own. No more than `max_content_bytes` of the pages' content is decoded, all pages
-/// together; the document's other streams are copied as they are, never decoded.
+/// together; the document's other streams that came filtered are written as they came. Meant for a child process:
+/// the streams that say where the document's objects lie are decoded whole as it is opened, and a hostile document
+/// may make them take any time or memory.
 [[nodiscard]] std::variant<std::string, WrapFailure> wrap_pages(
     std::string_view document, const std::vector<Image>& images, PageSize default_size,
     const std::function<std::optional<Wrapping>(PageSize)>& wrap, std::size_t max_content_bytes);

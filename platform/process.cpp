@@ -206,6 +206,29 @@ bool limit_memory_growth(std::size_t bytes) {
     return ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
+std::optional<std::string> read_standard_input(std::size_t max_bytes) {
+    std::string bytes;
+    std::array<char, read_chunk_bytes> chunk{};
+    while (true) {
+        const ssize_t count = ::read(STDIN_FILENO, chunk.data(), chunk.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return std::nullopt;
+        if (count == 0) return bytes;
+        bytes.append(chunk.data(), static_cast<std::size_t>(count));
+        if (bytes.size() > max_bytes) return std::nullopt;
+    }
+}
+
+bool write_standard_output(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
 std::expected<std::filesystem::path, std::error_code> own_executable() {
     std::error_code error;
     auto path = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -31,6 +32,13 @@ enum class ChildFailure : std::uint8_t { not_started, timed_out, output_too_larg
 /// a child that reads hostile input, once it has started, so that what a sanitizer reserves at start is left out of the
 /// count. False when the limit could not be set.
 [[nodiscard]] bool limit_memory_growth(std::size_t bytes);
+
+/// What this process's standard input holds until it ends, for a child: nothing when it cannot be read or holds more
+/// than `max_bytes`.
+[[nodiscard]] std::optional<std::string> read_standard_input(std::size_t max_bytes);
+
+/// Writes all of `bytes` to this process's standard output. False when it could not.
+[[nodiscard]] bool write_standard_output(std::string_view bytes);
 
 /// The running program's own file.
 [[nodiscard]] std::expected<std::filesystem::path, std::error_code> own_executable();

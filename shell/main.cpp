@@ -1,4 +1,5 @@
-// kova: the desktop program, or with --extract-sheet the child that reads a sheet's text.
+// kova: the desktop program, or with --extract-sheet or --stamp-letterhead the child that reads a sheet's text or
+// stamps a converted one.
 
 #include <array>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "desktop.hpp"
 #include "identity.hpp"
 #include "modules/emargement/extraction.hpp"
+#include "modules/emargement/letterhead.hpp"
 #include "server/start.hpp"
 #include "window.hpp"
 
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
     kova::server::settle_allocator();
     // Before GTK, which the child has no use for and which would want a display.
     if (argc > 1 && argv[1] == kova::emargement::extract_sheet_argument) return kova::emargement::run_extract_sheet();
+    if (argc > 1 && argv[1] == kova::emargement::stamp_letterhead_argument)
+        return kova::emargement::run_stamp_letterhead();
 
     kova::shell::enter_static_folder();
     if (!kova::shell::connect_to_display(argc, argv)) {

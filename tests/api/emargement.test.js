@@ -1,9 +1,11 @@
 // The attendance sheets: finding the student's own, the weeks that it can cover, and the answers for course titles.
 import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { beforeEach, test } from 'node:test';
 import { sheetFacts } from '../../tools/school/sheets.js';
 import { accounts } from '../../tools/school/world/people.js';
 import { checkPdf, convertWithLibreOffice, pdfText } from '../support/documents.js';
+import { heavyPdfs } from '../support/heavy-pdfs.js';
 import { startHost } from '../support/host.js';
 import { until, useKova } from '../support/kova.js';
 
@@ -189,6 +191,53 @@ test('refused keys and a missing engine are answered in words', async () => {
   } finally {
     await slashed.stop();
   }
+});
+
+// A reader decodes such streams whole, as it opens the document or writes it back. How long each answer takes is
+// left to the test's own timeout, which leaves room for a busy machine: where the host holds, a few seconds in all.
+test("an engine's PDF that inflates to gigabytes costs the host little, and is refused unless kept as it came", {
+  timeout: 120_000,
+}, async (t) => {
+  const { key } = await busyWeek();
+  assert.equal(
+    (await demo.get(`/api/emargement/${key}.pdf`)).status,
+    200,
+    'a real sheet first, for the peak to settle',
+  );
+  const engine = `${school.environment.SHEET_ENGINE_URL}/forms/libreoffice/convert`;
+  const peak = () => Number(/^VmHWM:\s*(\d+) kB$/m.exec(readFileSync(`/proc/${host.pid}/status`, 'utf8'))[1]) * 1024;
+  // Brings the peak down to what the host holds now, so that each answer is measured from there.
+  const resetPeak = () => writeFileSync(`/proc/${host.pid}/clear_refs`, '5');
+  const tooHeavy = () => host.log.split('le moteur a rendu un PDF trop lourd').length - 1;
+
+  const outcomes = {};
+  for (const [kind, { document, data }] of Object.entries(await heavyPdfs(1200 << 20))) {
+    assert.ok(document.length < 4096, `${kind}: ${document.length} bytes`);
+    await school.publish(engine, { method: 'POST', headers: { 'content-type': 'application/pdf' }, body: document });
+    resetPeak();
+    const [before, logged, started] = [peak(), tooHeavy(), performance.now()];
+    const answer = await demo.get(`/api/emargement/${key}.pdf`);
+    const grown = (peak() - before) / (1 << 20);
+    t.diagnostic(
+      `${kind}: ${answer.status} in ${(performance.now() - started).toFixed(0)} ms, ${grown.toFixed(0)} MiB`,
+    );
+    outcomes[kind] = {
+      status: answer.status,
+      tooHeavy:
+        answer.status === 503 &&
+        /La conversion en PDF n'est pas disponible/.test(answer.text) &&
+        (await until(() => tooHeavy() > logged)),
+      stampedWithTheStreamAsItCame:
+        answer.status === 200 && answer.bytes.includes(data) && answer.bytes.includes('/KovaHead'),
+      grown: grown < 128 ? 'under 128 MiB' : `${grown.toFixed(0)} MiB`,
+    };
+  }
+  const refused = { status: 503, tooHeavy: true, stampedWithTheStreamAsItCame: false, grown: 'under 128 MiB' };
+  assert.deepEqual(outcomes, {
+    'object stream': refused,
+    'cross-reference stream': refused,
+    'filter array': { status: 200, tooHeavy: false, stampedWithTheStreamAsItCame: true, grown: 'under 128 MiB' },
+  });
 });
 
 test('a damaged or oversized sheet is unreadable, and costs the server nothing', async () => {

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "modules/emargement/extraction.hpp"
+#include "modules/emargement/letterhead.hpp"
 #include "platform/crypto.hpp"
 #include "platform/files.hpp"
 #include "platform/json/json.hpp"
@@ -105,6 +106,8 @@ void serve_until_told_to_stop(const Arguments& arguments) {
 int main(int argc, char** argv) try {
     kova::server::settle_allocator();
     if (argc == 2 && argv[1] == kova::emargement::extract_sheet_argument) return kova::emargement::run_extract_sheet();
+    if (argc == 2 && argv[1] == kova::emargement::stamp_letterhead_argument)
+        return kova::emargement::run_stamp_letterhead();
     const auto arguments = kova::parse_arguments(std::span(argv, argc));
     if (!arguments) {
         fmt::print(stderr, "usage: kova-host [--shared] [--data DIR]\n");

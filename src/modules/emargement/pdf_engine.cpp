@@ -19,8 +19,6 @@ constexpr std::string_view pdf_signature = "%PDF-";
 // A PDF ends with this marker, followed at most by a line break; an answer cut short has lost it.
 constexpr std::string_view pdf_end_marker = "%%EOF";
 constexpr std::size_t pdf_tail_bytes = 1024;
-// A converted sheet is a few pages; an answer this large is no sheet.
-constexpr std::size_t max_pdf_bytes = std::size_t{32} << 20;
 
 struct Multipart {
     std::string content_type;
@@ -65,7 +63,7 @@ std::expected<std::string, PdfEngineError> convert_to_pdf(const AppState& app, s
     http::Outgoing request{.method = "POST",
                            .url = fmt::format("{}/{}", text::trim_end(base, "/"), convert_path),
                            .body = std::move(form.body),
-                           .max_body_bytes = max_pdf_bytes};
+                           .max_body_bytes = max_engine_pdf_bytes};
     request.headers.set("content-type", std::move(form.content_type));
     if (!app.config.sheet_engine_token.empty())
         request.headers.set("authorization", "Bearer " + app.config.sheet_engine_token);

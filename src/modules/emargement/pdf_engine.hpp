@@ -24,7 +24,8 @@ struct PdfEngineError {
 [[nodiscard]] std::string pdf_engine_error_message(const PdfEngineError& error);
 
 /// Has the engine at `Config::sheet_engine_url` convert a workbook, and stamps the school's letterhead on the result.
-/// An answer over 32 MiB, or whose pages draw more than the letterhead takes, is `too_large`. Nothing is tried twice.
+/// An answer over 32 MiB, or one that the letterhead cannot stamp within its limits (stamp_letterhead), is `too_large`.
+/// Nothing is tried twice.
 [[nodiscard]] std::expected<std::string, PdfEngineError> convert_to_pdf(const AppState& app, std::string_view workbook);
 
 }  // namespace kova::emargement
