@@ -101,7 +101,7 @@ constexpr std::string_view html_whitespace = " \t\n\f\r";
 
 /// Reopening an element costs the parser a copy of it and its attributes, which takes as long as this many steps.
 constexpr std::size_t reopening_steps = 64;
-/// The parser gives a misnested formatting element this many tries, each of which may move every element above it.
+/// The parser gives a misnested formatting element this many tries.
 constexpr std::size_t adoption_rounds = 8;
 /// The parser keeps no more than this many formatting elements alike, by tag and attributes, in one level.
 constexpr std::size_t most_alike = 3;
@@ -134,10 +134,8 @@ private:
         std::string_view attributes;
         /// How far from the bottom its element was opened, and so how far at most the parser walks up to find it.
         std::size_t height = 0;
+        /// False once another element's end has closed it, until the parser reopens it.
         bool open = true;
-        /// False once the parser has taken it off its list. It stays here while its element is open, so that the
-        /// entries of the open elements keep their places.
-        bool listed = true;
     };
 
     [[nodiscard]] std::size_t depth() const { return stack_.size() + implied_depth; }
@@ -150,7 +148,8 @@ private:
 
     void push(GumboTag tag, std::string_view attributes = {});
     void pop_to(std::size_t size);
-    void remove(std::size_t position);
+    /// Takes an element out from among the open elements, leaving open those above it.
+    void take_out(std::size_t position);
     [[nodiscard]] std::optional<std::size_t> find_in_scope(GumboTag tag, const TagSet& boundaries) const;
 
     void start_table_part(GumboTag tag);
@@ -161,10 +160,12 @@ private:
 
     [[nodiscard]] std::optional<std::size_t> last_listed(GumboTag tag);
     [[nodiscard]] bool adopt(GumboTag tag);
+    [[nodiscard]] std::optional<std::size_t> find_entry_in_scope(std::size_t entry) const;
+    void move_above_block(std::size_t element, std::size_t block);
     void keep_few_alike(GumboTag tag, std::string_view attributes);
     void reconstruct();
+    /// Takes an entry off the list; its element, if open, stays open.
     void unlist(std::size_t entry);
-    void forget_closed_entries();
 
     std::vector<Open> stack_;
     std::vector<Entry> entries_;
@@ -227,8 +228,7 @@ void ParserModel::text(std::string_view run) {
     reconstruct();
     charge(1);
     // For each character, the parser looks for the last formatting element among its open elements, from the bottom.
-    const auto last = std::ranges::find_if(entries_.rbegin(), entries_.rend(), &Entry::listed);
-    if (last != entries_.rend() && last->tag != marker) charge(run.size() * last->height);
+    if (!entries_.empty() && entries_.back().tag != marker) charge(run.size() * entries_.back().height);
 }
 
 void ParserModel::push(GumboTag tag, std::string_view attributes) {
@@ -256,13 +256,12 @@ void ParserModel::pop_to(std::size_t size) {
             entries_.resize(top.entry);
         } else {
             entries_[top.entry].open = false;
-            forget_closed_entries();
         }
     }
 }
 
-void ParserModel::remove(std::size_t position) {
-    // The parser takes it out of the middle of its open elements, and looks for it from the bottom first.
+void ParserModel::take_out(std::size_t position) {
+    // The parser looks for it from the bottom, then moves down all that stands above it.
     charge(depth());
     stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(position));
     for (std::size_t& table : tables_) table -= table > position ? 1 : 0;
@@ -315,13 +314,12 @@ void ParserModel::close_any(GumboTag tag) {
 void ParserModel::end_form() {
     // The parser takes out the form alone, leaving open what stands above it.
     if (!std::exchange(form_open_, false)) return;
-    if (const auto form = find_in_scope(GUMBO_TAG_FORM, default_scope)) remove(*form);
+    if (const auto form = find_in_scope(GUMBO_TAG_FORM, default_scope)) take_out(*form);
 }
 
 std::optional<std::size_t> ParserModel::last_listed(GumboTag tag) {
     for (std::size_t entry = entries_.size(); entry-- > 0;) {
         charge(1);
-        if (!entries_[entry].listed) continue;
         if (entries_[entry].tag == marker) return std::nullopt;
         if (entries_[entry].tag == tag) return entry;
     }
@@ -331,26 +329,49 @@ std::optional<std::size_t> ParserModel::last_listed(GumboTag tag) {
 /// What the parser does for a formatting element's end, and before opening a link or a nobr: false when the list
 /// holds no such element.
 bool ParserModel::adopt(GumboTag tag) {
-    const auto entry = last_listed(tag);
-    if (!entry) return false;
-    if (!entries_[*entry].open) {
-        unlist(*entry);
-        return true;
-    }
-    charge(depth());
-    for (std::size_t position = stack_.size(); position-- > 0;) {
-        if (stack_[position].entry == *entry) {
+    for (std::size_t round = 0; round < adoption_rounds; ++round) {
+        const auto entry = last_listed(tag);
+        if (!entry) return round > 0;
+        if (!entries_[*entry].open) {
             unlist(*entry);
-            pop_to(position);
             return true;
         }
-        // Misnested: the parser moves elements between the two, but never opens fewer than before.
-        if (special.contains(stack_[position].tag)) {
-            charge(adoption_rounds * depth() * (stack_.size() - position));
+        charge(depth());
+        const auto element = find_entry_in_scope(*entry);
+        if (!element) return true;
+        const auto block =
+            std::ranges::find_if(stack_.begin() + static_cast<std::ptrdiff_t>(*element + 1), stack_.end(),
+                                 [](const Open& open) { return special.contains(open.tag); });
+        if (block == stack_.end()) {
+            pop_to(*element);
+            unlist(*entry);
             return true;
         }
+        move_above_block(*element, static_cast<std::size_t>(block - stack_.begin()));
     }
     return true;
+}
+
+std::optional<std::size_t> ParserModel::find_entry_in_scope(std::size_t entry) const {
+    for (std::size_t position = stack_.size(); position-- > 0;) {
+        if (stack_[position].entry == entry) return position;
+        if (default_scope.contains(stack_[position].tag)) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+/// A formatting element with a block above it, such as a paragraph, ends up just above that block: the parser
+/// leaves out the plain elements between the two and keeps the formatting elements there.
+void ParserModel::move_above_block(std::size_t element, std::size_t block) {
+    const Open moved = stack_[element];
+    for (std::size_t position = block; position-- > element + 1;) {
+        if (stack_[position].entry != no_entry) continue;
+        take_out(position);
+        --block;
+    }
+    take_out(element);
+    stack_.insert(stack_.begin() + static_cast<std::ptrdiff_t>(block), moved);
+    for (std::size_t& table : tables_) table += table >= block ? 1 : 0;
 }
 
 void ParserModel::keep_few_alike(GumboTag tag, std::string_view attributes) {
@@ -359,7 +380,6 @@ void ParserModel::keep_few_alike(GumboTag tag, std::string_view attributes) {
     for (std::size_t entry = entries_.size(); entry-- > 0;) {
         charge(1);
         const Entry& candidate = entries_[entry];
-        if (!candidate.listed) continue;
         if (candidate.tag == marker) break;
         if (candidate.tag == tag && candidate.attributes == attributes) {
             ++alike;
@@ -374,11 +394,10 @@ void ParserModel::reconstruct() {
     std::size_t first = entries_.size();
     for (; first > 0; --first) {
         const Entry& entry = entries_[first - 1];
-        if (entry.listed && (entry.open || entry.tag == marker)) break;
+        if (entry.open || entry.tag == marker) break;
         charge(1);
     }
     for (std::size_t entry = first; entry < entries_.size(); ++entry) {
-        if (!entries_[entry].listed) continue;
         charge(reopening_steps);
         entries_[entry].open = true;
         entries_[entry].height = depth() + 1;
@@ -388,12 +407,15 @@ void ParserModel::reconstruct() {
 }
 
 void ParserModel::unlist(std::size_t entry) {
-    entries_[entry].listed = false;
-    forget_closed_entries();
-}
-
-void ParserModel::forget_closed_entries() {
-    while (!entries_.empty() && !entries_.back().listed && !entries_.back().open) entries_.pop_back();
+    charge(depth());
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(entry));
+    for (Open& open : stack_) {
+        if (open.entry == entry) {
+            open.entry = no_entry;
+        } else if (open.entry != no_entry && open.entry > entry) {
+            --open.entry;
+        }
+    }
 }
 
 void skip(std::string_view& rest, std::size_t count) {

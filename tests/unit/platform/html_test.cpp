@@ -92,6 +92,10 @@ TEST(Html, TakesLongPagesThatNeverCloseTheirTags) {
                               "<script>write('<div></b>')</SCRIPT>", "<div><span></div>"}) {
         EXPECT_TRUE(Document::parse("<table><td>" + repeat(piece, 2 * max_depth))) << piece;
     }
+    // Misnested formatting, which the parser mends as it goes.
+    for (const auto* piece : {"<font><p>x</font></p>", "<p><font><b>x</p>", "<b><span><p>x</b></span></p>"}) {
+        EXPECT_TRUE(Document::parse(repeat(piece, 2 * max_depth))) << piece;
+    }
     EXPECT_TRUE(Document::parse(repeat("<table><tr><td>", 100)));
 }
 
