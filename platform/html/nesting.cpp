@@ -109,8 +109,8 @@ constexpr std::size_t most_alike = 3;
 constexpr std::size_t implied_depth = 2;
 
 /// The parser's open elements and its list of formatting elements, as far as their sizes and its walks through them
-/// go. Where a rule is left out, the one kept opens at least as much and closes at most as much, so that the depth
-/// found is never below the parser's; and where the parser searches, the work counted is at least what it walks.
+/// go. Where a rule is simplified or left out, what is kept errs towards more open elements; and where the parser
+/// searches, the work counted is at least what it walks.
 class ParserModel {
 public:
     void start_tag(GumboTag tag, std::string_view attributes);
