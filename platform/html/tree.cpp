@@ -20,8 +20,8 @@ using namespace std::chrono_literals;
 // that a student can post, 5 MB of rows nested 2,000 deep, takes 94 MiB.
 constexpr std::size_t max_memory = std::size_t{256} << 20;
 // The scan before parsing bounds the parser's work, whatever the build and the machine; the clock only guards against
-// markup that the scan does not foresee. The largest pages take well under a second of it, and a few under the
-// thread sanitizer.
+// markup that the scan does not foresee. The largest grade report takes half a second of it, and little more than a
+// second under the thread sanitizer on a busy machine.
 constexpr auto max_processor_time = 30s;
 constexpr std::size_t allocations_between_clock_reads = 4096;
 

@@ -148,6 +148,7 @@ TEST(Html, ReadsLargePagesAndRefusesThoseContrivedToBeSlow) {
 
     const std::string hostile[] = {
         repeat("<table><tr><td>", 20'000),
+        repeat("<span><div></span>", max_depth),
         repeat("<span><div></span>", 200'000),
         repeat("<b><div></b>", 200'000),
         reopened_in_every_paragraph,
