@@ -16,9 +16,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The largest pages of the school take a few megabytes and a few hundredths of a second.
+// The largest pages of the school take a few megabytes, and the parser a few times that. The largest grade report
+// that a student can post, 5 MB of rows nested 2,000 deep, takes 94 MiB.
 constexpr std::size_t max_memory = std::size_t{256} << 20;
-constexpr auto max_processor_time = 2s;
+// The scan before parsing bounds the parser's work, whatever the build and the machine; the clock only guards against
+// markup that the scan does not foresee. The largest grade report takes half a second of it, and little more than a
+// second under the thread sanitizer on a busy machine.
+constexpr auto max_processor_time = 30s;
 constexpr std::size_t allocations_between_clock_reads = 4096;
 
 std::chrono::nanoseconds thread_processor_time() {
@@ -29,8 +33,8 @@ std::chrono::nanoseconds thread_processor_time() {
 
 /// One run of Gumbo in an arena, which spares it the recursive freeing of its tree.
 ///
-/// Markup can be contrived to get past the nesting scan, or to multiply its nodes. Gumbo has no way to give up, but
-/// it allocates for every tag and owns nothing outside the arena, so the allocator can jump out of it.
+/// Markup can be contrived to multiply its nodes, which the scan does not count. Gumbo has no way to give up, but it
+/// allocates for every node and owns nothing outside the arena, so the allocator can jump out of it.
 class BoundedParse {
 public:
     explicit BoundedParse(std::pmr::memory_resource& arena) : arena_(arena) {}
@@ -158,7 +162,7 @@ bool flatten(const GumboNode& root, Tree& tree) {
 }  // namespace
 
 std::shared_ptr<const Tree> build_tree(std::string_view text, Context context) {
-    if (nests_too_deep(text)) return nullptr;
+    if (parse_cost(text).too_high()) return nullptr;
     auto tree = tree_sized_for(text);
     const std::string page = without_foreign_content(text);
     const GumboNode* root = BoundedParse(tree->arena).run(page, context);

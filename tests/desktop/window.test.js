@@ -108,15 +108,16 @@ function parisClock(minutes) {
 }
 
 test('the next class is announced on the session bus', async (t) => {
-  // A class that starts in five minutes must start today.
-  await until(() => parisClock(5) > parisClock(0), 15 * 60_000);
+  // A class nine minutes away stays within the ten of the notice for eight more, far longer than the start takes;
+  // it must start today.
+  await until(() => parisClock(9) > parisClock(0), 15 * 60_000);
   const desktop = await useDesktop(school, t);
   await school.reset();
   const [event] = weekOfStudent(accounts.demo, today());
   await school.changeEvent(event.id, {
     date: today(),
-    start: parisClock(5),
-    end: parisClock(6),
+    start: parisClock(9),
+    end: parisClock(10),
     title: 'Cours imminent',
   });
 

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -12,9 +11,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// Whether `trims` reaches `count` within a few seconds.
+/// Whether `trims` reaches `count` before a ceiling that no machine should come near.
 bool reaches(const std::atomic<int>& trims, int count) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (trims < count && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
     return trims >= count;
 }
@@ -25,13 +24,9 @@ TEST(HeapTrimmer, GivesBackOnceTheWorkHasPausedAndNotAgainUntilMoreIsDone) {
     std::this_thread::sleep_for(400ms);
     EXPECT_EQ(trims, 0) << "nothing was done";
 
-    std::optional<HeapTrimmer::Work> work;
-    for (int request = 0; request < 5; ++request) {
-        work.emplace(trimmer);
-        work.reset();
-        std::this_thread::sleep_for(50ms);
+    {
+        const HeapTrimmer::Work work(trimmer);
     }
-    EXPECT_EQ(trims, 0) << "the pauses between requests were shorter than the quiet wanted";
     ASSERT_TRUE(reaches(trims, 1));
     std::this_thread::sleep_for(700ms);
     EXPECT_EQ(trims, 1);
@@ -42,12 +37,25 @@ TEST(HeapTrimmer, GivesBackOnceTheWorkHasPausedAndNotAgainUntilMoreIsDone) {
     EXPECT_TRUE(reaches(trims, 2));
 }
 
+TEST(HeapTrimmer, WaitsForAPauseAsLongAsItsQuiet) {
+    std::atomic<int> trims = 0;
+    // Far longer than the pauses below, however busy the machine.
+    HeapTrimmer trimmer({.quiet = 60s, .busy = 60s}, [&] { ++trims; });
+    for (int request = 0; request < 5; ++request) {
+        {
+            const HeapTrimmer::Work work(trimmer);
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(trims, 0);
+}
+
 TEST(HeapTrimmer, GivesBackWhileWorkGoesOnWithoutAPause) {
     std::atomic<int> trims = 0;
     HeapTrimmer trimmer({.quiet = 60s, .busy = 100ms}, [&] { ++trims; });
     // Requests come and go, and another is always under way.
     const HeapTrimmer::Work long_one(trimmer);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (trims < 2 && std::chrono::steady_clock::now() < deadline) {
         const HeapTrimmer::Work short_one(trimmer);
         std::this_thread::sleep_for(5ms);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "platform/html/nesting.hpp"
@@ -91,6 +92,10 @@ TEST(Html, TakesLongPagesThatNeverCloseTheirTags) {
                               "<script>write('<div></b>')</SCRIPT>", "<div><span></div>"}) {
         EXPECT_TRUE(Document::parse("<table><td>" + repeat(piece, 2 * max_depth))) << piece;
     }
+    // Misnested formatting, which the parser mends as it goes.
+    for (const auto* piece : {"<font><p>x</font></p>", "<p><font><b>x</p>", "<b><span><p>x</b></span></p>"}) {
+        EXPECT_TRUE(Document::parse(repeat(piece, 2 * max_depth))) << piece;
+    }
     EXPECT_TRUE(Document::parse(repeat("<table><tr><td>", 100)));
 }
 
@@ -103,21 +108,56 @@ TEST(Html, SurvivesForeignContentInsideTables) {
 }
 
 TEST(Html, RefusesAbsurdNestingBeforeParsing) {
-    for (const auto* piece : {"<div>", "<B></i>", "<table><tr><td>", "<x title='</x>'>"}) {
-        EXPECT_TRUE(nests_too_deep(repeat(piece, 2 * max_depth))) << piece;
+    for (const auto* piece : {"<div>", "<B></i>", "<table><tr><td>", "<x title='</x>'>", "<span><div></span>",
+                              "<b><div></b>", "<form><div></form>", "<p><b id=a></p>x"}) {
+        EXPECT_TRUE(parse_cost(repeat(piece, 2 * max_depth)).too_high()) << piece;
     }
     EXPECT_FALSE(Document::parse(repeat("<div>", 1'000'000)));
 }
 
-TEST(Html, RefusesHostilePagesThatPassTheScan) {
-    std::string reopened_in_every_paragraph = "<p>";
-    for (int index = 0; index < 1000; ++index) reopened_in_every_paragraph += "<b id=" + std::to_string(index) + ">";
-
-    for (const std::string& page : {repeat("<span><div></span>", max_depth), repeat("<span><div></span>", 200'000),
-                                    reopened_in_every_paragraph + repeat("<p>x", 100'000)}) {
-        ASSERT_FALSE(nests_too_deep(page));
-        EXPECT_FALSE(Document::parse(page));
+/// The grade report of a student with many units, below rows nested about as deep as a page may go.
+std::string largest_report() {
+    const auto row = [](std::string_view kind, std::string_view cells) {
+        return fmt::format("<tr><td class={}>{}</td></tr>", kind, cells);
+    };
+    std::string page = "<html><body>RELEVE DE NOTES<table>" + row("a136c", "Evaluation ENT110");
+    page += repeat("<tr><td class=a145c>x<td><td class=a153c>1<td class=a157c><table>", 500);
+    for (int unit = 0; unit < 40'000; ++unit) {
+        page += row("a136c", fmt::format("Evaluation U{} - Unité", unit));
+        page += row("a145c", "Examen<td>1<td class=a153c>2<td class=a157c>10");
     }
+    return page + "</table></body></html>";
+}
+
+TEST(Html, ReadsLargePagesAndRefusesThoseContrivedToBeSlow) {
+    EXPECT_TRUE(Document::parse(largest_report()));
+
+    // Formatting elements that the parser reopens in every paragraph, or after every block.
+    std::string reopened_in_every_paragraph = "<p>";
+    for (int index = 0; index < 1000; ++index) reopened_in_every_paragraph += fmt::format("<b id={}>", index);
+    reopened_in_every_paragraph += repeat("<p>x", 100'000);
+    std::string reopened_after_every_block;
+    for (int block = 0; block < 100; ++block) {
+        reopened_after_every_block += "<div>";
+        for (int index = 0; index < 1000; ++index)
+            reopened_after_every_block += fmt::format("<b id={}-{}>", block, index);
+        reopened_after_every_block += "</div>x";
+    }
+    // Under the depth limit, but every tag or letter has the parser walk through all the open elements.
+    const std::string deep = repeat("<div>", max_depth - 10);
+
+    const std::string hostile[] = {
+        repeat("<table><tr><td>", 20'000),
+        repeat("<span><div></span>", max_depth),
+        repeat("<span><div></span>", 200'000),
+        repeat("<b><div></b>", 200'000),
+        reopened_in_every_paragraph,
+        reopened_after_every_block,
+        deep + repeat("<p></p>", 500'000),
+        deep + "<b>" + std::string(2'000'000, 'x'),
+        repeat("<span>", max_depth - 10) + repeat("</i>", 500'000),
+    };
+    for (const std::string& page : hostile) EXPECT_FALSE(Document::parse(page)) << page.substr(0, 60);
 }
 
 }  // namespace

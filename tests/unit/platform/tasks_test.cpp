@@ -37,10 +37,18 @@ TEST(Tasks, ThreadsLeftIdleByABurstEndAndOthersServeTheNextOne) {
     const Tasks tasks(20ms);
     for (int burst = 0; burst < 2; ++burst) {
         std::latch all_started(40);
-        for (int i = 0; i < 40; ++i) tasks.spawn("wait", [&] { all_started.arrive_and_wait(); });
-        tasks.wait_until_idle();
-        EXPECT_TRUE(all_started.try_wait());
+        std::latch may_end(1);
+        for (int i = 0; i < 40; ++i) {
+            tasks.spawn("wait", [&] {
+                all_started.count_down();
+                may_end.wait();
+            });
+        }
+        // Counted while they are held, since those left idle soon end.
+        all_started.wait();
         EXPECT_GE(threads_of_this_process(), before + 40);
+        may_end.count_down();
+        tasks.wait_until_idle();
 
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (threads_of_this_process() > before && std::chrono::steady_clock::now() < deadline) {
