@@ -126,24 +126,23 @@ IndexedFeed& IndexedFeed::operator=(IndexedFeed&& other) noexcept {
     return *this;
 }
 
-std::shared_ptr<const Events> IndexedFeed::week_view(const std::shared_ptr<const Events>& stored,
-                                                     DateWindow window) const {
-    const auto is_of_stored = [&](const WeekView& view) {
+WeekView IndexedFeed::week_view(const std::shared_ptr<const Events>& stored, DateWindow window) const {
+    const auto is_of_stored = [&](const KeptView& view) {
         return view.window == window && !view.stored.owner_before(stored) && !stored.owner_before(view.stored);
     };
     {
         const std::scoped_lock lock(views_mutex_);
         if (const auto kept = std::ranges::find_if(week_views_, is_of_stored); kept != week_views_.end())
-            return kept->events;
+            return {.events = kept->events};
     }
 
     // Drawn unlocked: two requests that draw the same view at once only do the work twice.
     auto drawn = std::make_shared<const Events>(student_view(*stored, *this, window));
     const std::scoped_lock lock(views_mutex_);
-    std::erase_if(week_views_, [&](const WeekView& view) { return view.stored.expired() || is_of_stored(view); });
+    std::erase_if(week_views_, [&](const KeptView& view) { return view.stored.expired() || is_of_stored(view); });
     if (week_views_.size() >= max_week_views) week_views_.erase(week_views_.begin());
     week_views_.push_back({.stored = stored, .window = window, .events = drawn});
-    return drawn;
+    return {.events = std::move(drawn), .drawn = true};
 }
 
 bool window_has_days(std::span<const AgendaEvent> events, const IndexedFeed& feed, DateWindow window) {

@@ -38,6 +38,12 @@ private:
     std::vector<Start> starts_;
 };
 
+/// A student's view of a stored list of events, and whether it was drawn for the asking rather than found kept.
+struct WeekView {
+    std::shared_ptr<const Events> events;
+    bool drawn = false;
+};
+
 /// A student's feed as it is kept between requests: its events, and their starts in order. Its JSON form is that of
 /// the events alone. Moving it keeps the starts valid and forgets the week views drawn with it; copying it would not
 /// keep the starts, so it is not copied. Any thread may call its const members.
@@ -58,11 +64,10 @@ public:
     /// What `student_view` gives for `stored` and `window`. It is drawn once for each stored list and kept with the
     /// feed, found again by that very list and not by an equal one: the list's owner, which the view watches, cannot
     /// come to stand for another list while the view is kept. `stored` must not be null.
-    [[nodiscard]] std::shared_ptr<const Events> week_view(const std::shared_ptr<const Events>& stored,
-                                                          DateWindow window) const;
+    [[nodiscard]] WeekView week_view(const std::shared_ptr<const Events>& stored, DateWindow window) const;
 
 private:
-    struct WeekView {
+    struct KeptView {
         std::weak_ptr<const Events> stored;
         DateWindow window;
         std::shared_ptr<const Events> events;
@@ -74,7 +79,7 @@ private:
     FeedEvents events_;
     FeedStarts starts_{events_};
     mutable std::mutex views_mutex_;
-    mutable std::vector<WeekView> week_views_;
+    mutable std::vector<KeptView> week_views_;
 };
 
 /// Gives the events that `feed` knows its date and its times.

@@ -30,6 +30,7 @@ constexpr seconds week_lifetime = 1h;
 constexpr seconds doubtful_lifetime = 5min;
 
 constexpr auto feed_index_interval = 1min;
+constexpr auto own_events_interval = 1min;
 
 constexpr auto flight_lifetime = 25s;
 constexpr auto flight_patience = 20s;
@@ -112,9 +113,11 @@ private:
 
     [[nodiscard]] Week answer_from_cache(const std::shared_ptr<const Events>& stored) const {
         catalogue::record_codes_task(app_, session(), *stored);
-        auto events = feed_->week_view(stored, window_);
-        note_own_events(*events);
-        return {.events = std::move(events), .from_cache = true};
+        auto view = feed_->week_view(stored, window_);
+        // A view drawn before holds nothing that was not noted then, so noting it again only renews the notes.
+        if (view.drawn || app_.cache.set_nx_ex(keys::week_indexed(session().user_id, key_), own_events_interval))
+            note_own_events(*view.events);
+        return {.events = std::move(view.events), .from_cache = true};
     }
 
     [[nodiscard]] Week answer_from_page(WeekPage page) const {

@@ -144,6 +144,26 @@ TEST_F(Weeks, OneWeekMakesEveryEventOfTheFeedTheStudentsOwn) {
     EXPECT_TRUE(is_own_event(app, "42", portal_events(user, monday + std::chrono::weeks(3)).front().id));
 }
 
+TEST_F(Weeks, ACachedWeekNotesWhatItsListGainsAtOnceAndRenewsTheNotesOfTheRest) {
+    auto user = sign_in("demo2");
+    const auto key = scope_of(user).week_key(monday_key);
+    EXPECT_FALSE(load(user).from_cache);
+    EXPECT_TRUE(load(user).from_cache);
+    EXPECT_TRUE(load(user).from_cache);
+
+    auto stored = *app.cache.get_json<Events>(key);
+    stored.push_back({.id = "999999", .date = monday_key});
+    app.cache.set_json(key, stored, std::chrono::days(30));
+    EXPECT_TRUE(load(user).from_cache);
+    EXPECT_TRUE(is_own_event(app, "43", "999999"));
+
+    // The notes last a week from the last time that they were renewed.
+    clock.advance(std::chrono::days(6));
+    EXPECT_TRUE(load(user).from_cache);
+    clock.advance(std::chrono::days(6));
+    EXPECT_TRUE(is_own_event(app, "43", "999999"));
+}
+
 TEST_F(Weeks, ARosterLinksLearnersToTheDirectory) {
     auto user = sign_in("demo2");
     const auto event = load(user).events->front();
