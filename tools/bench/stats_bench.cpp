@@ -82,7 +82,7 @@ void store_sheet(const AppState& app, const UserSession& session) {
 void warm_stats(benchmark::State& state) {
     const BenchApp test;
     const auto user = student();
-    agenda::store_year(test.app, agenda::Scope(*user.session, {}), year_of(static_cast<int>(state.range(0))));
+    agenda::store_year(test.app, agenda::Scope(*user.session, {}), year_of(static_cast<int>(state.range(0))), {});
     store_sheet(test.app, *user.session);
     for (int teacher = 0; teacher < teachers; ++teacher) {
         const auto name = fmt::format("Profé {}", teacher);
