@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <mutex>
 #include <ranges>
 #include <string_view>
 #include <utility>
@@ -113,6 +114,37 @@ std::vector<const FeedStarts::Entry*> FeedStarts::within(std::string_view first,
 
 IndexedFeed::IndexedFeed(FeedEvents events) : events_(std::move(events)) {}
 
+// The starts point into the entries, which a move of the map leaves where they are.
+IndexedFeed::IndexedFeed(IndexedFeed&& other) noexcept
+    : events_(std::move(other.events_)), starts_(std::move(other.starts_)) {}
+
+IndexedFeed& IndexedFeed::operator=(IndexedFeed&& other) noexcept {
+    events_ = std::move(other.events_);
+    starts_ = std::move(other.starts_);
+    const std::scoped_lock lock(views_mutex_);
+    week_views_.clear();
+    return *this;
+}
+
+WeekView IndexedFeed::week_view(const std::shared_ptr<const Events>& stored, DateWindow window) const {
+    const auto is_of_stored = [&](const KeptView& view) {
+        return view.window == window && !view.stored.owner_before(stored) && !stored.owner_before(view.stored);
+    };
+    {
+        const std::scoped_lock lock(views_mutex_);
+        if (const auto kept = std::ranges::find_if(week_views_, is_of_stored); kept != week_views_.end())
+            return {.events = kept->events};
+    }
+
+    // Drawn unlocked: two requests that draw the same view at once only do the work twice.
+    auto drawn = std::make_shared<const Events>(student_view(*stored, *this, window));
+    const std::scoped_lock lock(views_mutex_);
+    std::erase_if(week_views_, [&](const KeptView& view) { return view.stored.expired() || is_of_stored(view); });
+    if (week_views_.size() >= max_week_views) week_views_.erase(week_views_.begin());
+    week_views_.push_back({.stored = stored, .window = window, .events = drawn});
+    return {.events = std::move(drawn), .drawn = true};
+}
+
 bool window_has_days(std::span<const AgendaEvent> events, const IndexedFeed& feed, DateWindow window) {
     return !feed_only_entries(events, feed.starts(), window).empty();
 }
@@ -134,6 +166,10 @@ Events student_share(std::span<const AgendaEvent> events, const FeedEvents& feed
         share.back().learners.clear();
     }
     return share;
+}
+
+Events student_view(std::span<const AgendaEvent> stored, const IndexedFeed& feed, DateWindow window) {
+    return merge_feed_into_events(student_share(stored, feed.events()), feed, window);
 }
 
 std::vector<std::string> own_event_ids(std::span<const AgendaEvent> events, const FeedEvents& feed) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,15 +38,22 @@ private:
     std::vector<Start> starts_;
 };
 
+/// A student's view of a stored list of events, and whether it was drawn for the asking rather than found kept.
+struct WeekView {
+    std::shared_ptr<const Events> events;
+    bool drawn = false;
+};
+
 /// A student's feed as it is kept between requests: its events, and their starts in order. Its JSON form is that of
-/// the events alone. Moving it keeps the starts valid; copying it would not, so it is not copied.
+/// the events alone. Moving it keeps the starts valid and forgets the week views drawn with it; copying it would not
+/// keep the starts, so it is not copied. Any thread may call its const members.
 class IndexedFeed {
 public:
     IndexedFeed() = default;
     explicit IndexedFeed(FeedEvents events);
 
-    IndexedFeed(IndexedFeed&&) noexcept = default;
-    IndexedFeed& operator=(IndexedFeed&&) noexcept = default;
+    IndexedFeed(IndexedFeed&& other) noexcept;
+    IndexedFeed& operator=(IndexedFeed&& other) noexcept;
     IndexedFeed(const IndexedFeed&) = delete;
     IndexedFeed& operator=(const IndexedFeed&) = delete;
     ~IndexedFeed() = default;
@@ -52,9 +61,25 @@ public:
     [[nodiscard]] const FeedEvents& events() const { return events_; }
     [[nodiscard]] const FeedStarts& starts() const { return starts_; }
 
+    /// What `student_view` gives for `stored` and `window`. It is drawn once for each stored list and kept with the
+    /// feed, found again by that very list and not by an equal one: the list's owner, which the view watches, cannot
+    /// come to stand for another list while the view is kept. `stored` must not be null.
+    [[nodiscard]] WeekView week_view(const std::shared_ptr<const Events>& stored, DateWindow window) const;
+
 private:
+    struct KeptView {
+        std::weak_ptr<const Events> stored;
+        DateWindow window;
+        std::shared_ptr<const Events> events;
+    };
+
+    /// A student looks at a few weeks around the current one; older views give way.
+    static constexpr std::size_t max_week_views = 16;
+
     FeedEvents events_;
     FeedStarts starts_{events_};
+    mutable std::mutex views_mutex_;
+    mutable std::vector<KeptView> week_views_;
 };
 
 /// Gives the events that `feed` knows its date and its times.
@@ -74,6 +99,9 @@ void overlay_feed_times(Events& events, const FeedEvents& feed);
 /// The events of a stored list that `merge_feed_into_events` would keep, copied without their learners: a list that a
 /// group shares holds many more events than the student's own view of it.
 [[nodiscard]] Events student_share(std::span<const AgendaEvent> events, const FeedEvents& feed);
+
+/// A student's view of a stored list: `merge_feed_into_events` of its `student_share`.
+[[nodiscard]] Events student_view(std::span<const AgendaEvent> stored, const IndexedFeed& feed, DateWindow window);
 
 /// The ids of the events that a student takes part in: all of the feed's or, without one, those of `events`.
 [[nodiscard]] std::vector<std::string> own_event_ids(std::span<const AgendaEvent> events, const FeedEvents& feed);

@@ -85,6 +85,10 @@ inline std::string own_events(std::string_view user_id) {
 inline std::string feed_indexed(std::string_view user_id) {
     return make("evown:feed:", user_id);
 }
+/// Lives for a moment after the events of a week of the user's were added to `own_events`.
+inline std::string week_indexed(std::string_view user_id, std::string_view week_key) {
+    return make("evown:week:", user_id, week_key);
+}
 inline std::string event_detail(std::string_view event_id, std::string_view date) {
     return make("detail:v2:", event_id, date);
 }

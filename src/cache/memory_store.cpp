@@ -38,6 +38,8 @@ public:
     }
 
     StoreResult<bool> set(std::string_view key, Text text, std::optional<Lifetime> lifetime, When when) override {
+        // Throttles are asked for at every request and are mostly taken: a look shared with readers answers those.
+        if (when == When::absent && holds(key)) return false;
         const std::lock_guard lock(mutex_);
         const auto instant = now();
         const bool present = texts_.find(key, instant) != nullptr;
@@ -152,6 +154,11 @@ public:
     std::vector<std::string> drain_list(std::string_view /*key*/) override { return {}; }
 
 private:
+    bool holds(std::string_view key) {
+        const std::shared_lock lock(mutex_);
+        return texts_.find(key, now()) != nullptr;
+    }
+
     [[nodiscard]] SteadyTime now() const { return clock_.steady_now(); }
 
     void for_each_kind(const auto& visit) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +25,7 @@ constexpr std::size_t max_batch_size = 100;
 
 struct WeekAnswer {
     bool cached = false;
-    agenda::Events events;
+    std::shared_ptr<const agenda::Events> events;
 };
 KOVA_SORTED_RECORD(WeekAnswer, cached, events);
 

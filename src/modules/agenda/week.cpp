@@ -30,6 +30,7 @@ constexpr seconds week_lifetime = 1h;
 constexpr seconds doubtful_lifetime = 5min;
 
 constexpr auto feed_index_interval = 1min;
+constexpr auto own_events_interval = 1min;
 
 constexpr auto flight_lifetime = 25s;
 constexpr auto flight_patience = 20s;
@@ -55,10 +56,10 @@ public:
 
     PortalResult<Week> run() {
         const auto stored = stored_week();
-        if (stored && !is_stale(*stored)) return answer_from_cache(*stored);
+        if (stored && !is_stale(*stored)) return answer_from_cache(stored);
         if (!stored && scope_.shared) {
             const auto arrived = await_other_reader();
-            if (arrived && !is_stale(*arrived)) return answer_from_cache(*arrived);
+            if (arrived && !is_stale(*arrived)) return answer_from_cache(arrived);
         }
 
         auto page = read_portal();
@@ -67,7 +68,7 @@ public:
 
         check_portal_session(app_, user_, page.error());
         mark_reread(doubtful_lifetime);
-        return answer_from_cache(*stored);
+        return answer_from_cache(stored);
     }
 
 private:
@@ -110,9 +111,13 @@ private:
         return page;
     }
 
-    [[nodiscard]] Week answer_from_cache(const Events& stored) const {
-        catalogue::record_codes_task(app_, session(), stored);
-        return {.events = own_share(student_share(stored, feed_->events())), .from_cache = true};
+    [[nodiscard]] Week answer_from_cache(const std::shared_ptr<const Events>& stored) const {
+        catalogue::record_codes_task(app_, session(), *stored);
+        auto view = feed_->week_view(stored, window_);
+        // A view drawn before holds nothing that was not noted then, so noting it again only renews the notes.
+        if (view.drawn || app_.cache.set_nx_ex(keys::week_indexed(session().user_id, key_), own_events_interval))
+            note_own_events(*view.events);
+        return {.events = std::move(view.events), .from_cache = true};
     }
 
     [[nodiscard]] Week answer_from_page(WeekPage page) const {
@@ -127,8 +132,9 @@ private:
         }
         if (!stored.empty()) catalogue::record_codes_task(app_, session(), stored);
 
-        Week week{.events = own_share(std::move(stored))};
-        if (page.whole) start_change_check(week.events);
+        Week week{.events = std::make_shared<const Events>(merge_feed_into_events(std::move(stored), *feed_, window_))};
+        note_own_events(*week.events);
+        if (page.whole) start_change_check(*week.events);
         return week;
     }
 
@@ -143,13 +149,11 @@ private:
         return events;
     }
 
-    [[nodiscard]] Events own_share(Events events) const {
-        events = merge_feed_into_events(std::move(events), *feed_, window_);
+    void note_own_events(const Events& events) const {
         // Noting a year of events costs several times as much as all the rest of a cached answer.
         const auto& user_id = session().user_id;
         const bool whole_feed = scope_.shared && app_.cache.set_nx_ex(keys::feed_indexed(user_id), feed_index_interval);
         index_add(app_, user_id, whole_feed ? own_event_ids(events, feed_->events()) : own_event_ids(events, {}));
-        return events;
     }
 
     void start_change_check(const Events& events) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -11,8 +12,8 @@
 namespace kova::agenda {
 
 struct Week {
-    /// Without their learners.
-    Events events;
+    /// Without their learners. A cached week's list may be shared with other requests for it.
+    std::shared_ptr<const Events> events;
     bool from_cache = false;
 };
 

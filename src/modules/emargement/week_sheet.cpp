@@ -20,8 +20,7 @@ PortalResult<WeekRows> week_sheet_rows(const AppState& app, SignedInUser& user, 
     auto matching = sheet_matching(app, session.user_id, sheet);
 
     WeekRows rows{.pairings = std::move(matching.titles)};
-    rows.events =
-        assign_event_ues(agenda::drop_resit_invigilations(std::move(week->events)), matching.units, rows.pairings);
+    rows.events = assign_event_ues(agenda::drop_resit_invigilations(*week->events), matching.units, rows.pairings);
     // Only the first week of the year gets the school-start defaults, and the year says which week that is.
     if (const auto first_week = events_week(emargement_week_events(app, session)))
         rows.events = event_ue_codes(rows.events, *first_week);

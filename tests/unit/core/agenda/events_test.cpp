@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,35 @@ TEST(FeedOverlay, AKeptFeedFindsAWeekByItsStartsInTheOrderOfItsWalk) {
     for (const auto& [start, expected] : starts)
         EXPECT_EQ(std::ranges::find(found, start) != found.end(), expected) << start;
     EXPECT_EQ(found.size(), walked.size() + 4);
+}
+
+TEST(FeedOverlay, AKeptFeedGivesTheWeekViewOfTheVeryListThatItWasDrawnFrom) {
+    const IndexedFeed feed(feed_of({{.event_id = "a", .dtstart = "20250113T080000", .location = "B"},
+                                    {.event_id = "only in the feed", .dtstart = "20250114T100000"}}));
+    const auto stored_list = [](std::string title) {
+        return std::make_shared<const Events>(
+            Events{{.id = "a", .title = std::move(title), .date = "20250113", .learners = {"Zoé"}},
+                   event("a classmate's", "20250113")});
+    };
+
+    auto stored = stored_list("Algo");
+    const auto view = feed.week_view(stored, january_week);
+    EXPECT_TRUE(view.drawn);
+    EXPECT_EQ(*view.events, student_view(*stored, feed, january_week));
+    EXPECT_THAT(ids_of(*view.events), ElementsAre("a", "only in the feed"));
+    const auto again = feed.week_view(stored, january_week);
+    EXPECT_FALSE(again.drawn);
+    EXPECT_EQ(again.events, view.events);
+    EXPECT_EQ(feed.week_view(stored, week_range(day("20250120"))).events->size(), 1);
+
+    // Each list replaces the last one, whose memory the next may take: none of them is given an earlier one's view.
+    for (int round = 0; round < 40; ++round) {
+        const auto title = fmt::format("round {}", round);
+        stored = stored_list(title);
+        const auto drawn = feed.week_view(stored, january_week);
+        EXPECT_TRUE(drawn.drawn);
+        EXPECT_EQ(drawn.events->front().title, title);
+    }
 }
 
 TEST(FeedOverlay, AListLacksOnlyWhatTheFeedHasInTheWindow) {

@@ -102,7 +102,7 @@ TEST_F(Weeks, AGroupsWeekThatLacksACourseOfTheFeedIsReadAgainOnce) {
 
     const auto week = load(user);
     EXPECT_FALSE(week.from_cache);
-    EXPECT_THAT(week.events, SizeIs(events_per_week));
+    EXPECT_THAT(*week.events, SizeIs(events_per_week));
     EXPECT_THAT(*app.cache.get_json<Events>(scope_of(user).week_key(monday_key)), Contains(elective));
 
     store_classmates_week(user);
@@ -117,7 +117,7 @@ TEST_F(Weeks, AStaleWeekStandsInForAFailingPortal) {
     for (int turn = 0; turn < 2; ++turn) {
         const auto week = load(user);
         EXPECT_TRUE(week.from_cache);
-        EXPECT_THAT(week.events, SizeIs(events_per_week));
+        EXPECT_THAT(*week.events, SizeIs(events_per_week));
     }
     EXPECT_THAT(school.requests("Agenda.asp"), SizeIs(1));
 
@@ -134,7 +134,7 @@ TEST_F(Weeks, EachDayAskedForVotesOnceAndFillsTheRoomRegistry) {
     clock.advance(61min);
     load(user);
     EXPECT_THAT(app.cache.hgetall(keys::campus_votes("43")), ElementsAre(Pair("kerlo", "1")));
-    const auto in_a_room = std::ranges::max(week.events, {}, &AgendaEvent::location);
+    const auto in_a_room = std::ranges::max(*week.events, {}, &AgendaEvent::location);
     EXPECT_THAT(app.cache.hgetall(keys::room_registry), Contains(Pair(testing::_, in_a_room.location)));
 }
 
@@ -144,9 +144,29 @@ TEST_F(Weeks, OneWeekMakesEveryEventOfTheFeedTheStudentsOwn) {
     EXPECT_TRUE(is_own_event(app, "42", portal_events(user, monday + std::chrono::weeks(3)).front().id));
 }
 
+TEST_F(Weeks, ACachedWeekNotesWhatItsListGainsAtOnceAndRenewsTheNotesOfTheRest) {
+    auto user = sign_in("demo2");
+    const auto key = scope_of(user).week_key(monday_key);
+    EXPECT_FALSE(load(user).from_cache);
+    EXPECT_TRUE(load(user).from_cache);
+    EXPECT_TRUE(load(user).from_cache);
+
+    auto stored = *app.cache.get_json<Events>(key);
+    stored.push_back({.id = "999999", .date = monday_key});
+    app.cache.set_json(key, stored, std::chrono::days(30));
+    EXPECT_TRUE(load(user).from_cache);
+    EXPECT_TRUE(is_own_event(app, "43", "999999"));
+
+    // The notes last a week from the last time that they were renewed.
+    clock.advance(std::chrono::days(6));
+    EXPECT_TRUE(load(user).from_cache);
+    clock.advance(std::chrono::days(6));
+    EXPECT_TRUE(is_own_event(app, "43", "999999"));
+}
+
 TEST_F(Weeks, ARosterLinksLearnersToTheDirectory) {
     auto user = sign_in("demo2");
-    const auto event = load(user).events.front();
+    const auto event = load(user).events->front();
     app.cache.set_json(keys::directory("134"), std::vector<AnnuaireEntry>{{"42", "Camille LE GUERIN"}}, 1h);
     EXPECT_THAT(load_roster(app, "43", {event.id, event.date}).value(), Contains(PersonRef{"LE GUÉRIN Camille", "42"}));
 }
@@ -154,12 +174,12 @@ TEST_F(Weeks, ARosterLinksLearnersToTheDirectory) {
 TEST_F(Weeks, AChangeOnThePortalIsNoticedAtTheNextReading) {
     auto user = sign_in("demo2");
     const auto next_week = date_key(monday + std::chrono::weeks(2));
-    const auto cancelled = load_week_planning(app, user, next_week).value().events.front();
+    const auto cancelled = load_week_planning(app, user, next_week).value().events->front();
     app.tasks.wait_until_idle();
 
     school.control("PATCH", "/events/" + cancelled.id, json::Object{{"cancelled", true}});
     clock.advance(61min);
-    EXPECT_THAT(load_week_planning(app, user, next_week).value().events, SizeIs(events_per_week - 1));
+    EXPECT_THAT(*load_week_planning(app, user, next_week).value().events, SizeIs(events_per_week - 1));
     app.tasks.wait_until_idle();
     EXPECT_TRUE(app.cache.exists(keys::announced_change("43", fmt::format("rm:{}:{}", cancelled.id, cancelled.date))));
 }
