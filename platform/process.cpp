@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/descriptor.hpp"
@@ -170,6 +171,16 @@ std::expected<Finished, ChildFailure> collect(Child& child, int from, std::size_
 
 }  // namespace
 
+std::string_view name_of(ChildFailure failure) {
+    switch (failure) {
+        case ChildFailure::not_started: return "not_started";
+        case ChildFailure::timed_out: return "timed_out";
+        case ChildFailure::output_too_large: return "output_too_large";
+        case ChildFailure::wait_failed: return "wait_failed";
+    }
+    return {};
+}
+
 std::expected<Finished, ChildFailure> run(const std::filesystem::path& program,
                                           const std::vector<std::string>& arguments, std::string_view input,
                                           std::chrono::milliseconds limit, std::size_t max_output) {
@@ -204,6 +215,22 @@ bool limit_memory_growth(std::size_t bytes) {
     limit.rlim_cur = std::min(limit.rlim_cur, wanted);
     limit.rlim_max = std::min(limit.rlim_max, wanted);
     return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+bool limit_processor_time(std::chrono::nanoseconds time) {
+    // A signal that cannot be caught: nothing that the process runs, however it loops, can outrun it.
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGKILL;
+    timer_t timer{};
+    if (::timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer) != 0) return false;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time);
+    itimerspec due{};
+    due.it_value.tv_sec = seconds.count();
+    due.it_value.tv_nsec = (time - seconds).count();
+    // A zero time would disarm the timer rather than fire it.
+    if (due.it_value.tv_sec == 0 && due.it_value.tv_nsec == 0) due.it_value.tv_nsec = 1;
+    return ::timer_settime(timer, 0, &due, nullptr) == 0;
 }
 
 std::optional<std::string> read_standard_input(std::size_t max_bytes) {

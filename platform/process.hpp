@@ -20,6 +20,9 @@ struct Finished {
 
 enum class ChildFailure : std::uint8_t { not_started, timed_out, output_too_large, wait_failed };
 
+/// For the log.
+[[nodiscard]] std::string_view name_of(ChildFailure failure);
+
 /// Runs `program` with `arguments`, writes `input` to its standard input and collects its standard output; standard
 /// error goes nowhere. A child that outlives `limit` or writes more than `max_output` bytes is killed. Whatever
 /// happens, the child is reaped before this returns. Any thread may call.
@@ -32,6 +35,10 @@ enum class ChildFailure : std::uint8_t { not_started, timed_out, output_too_larg
 /// a child that reads hostile input, once it has started, so that what a sanitizer reserves at start is left out of the
 /// count. False when the limit could not be set.
 [[nodiscard]] bool limit_memory_growth(std::size_t bytes);
+
+/// Kills this process once it has spent `time` more on the processors, whatever it is doing then. Meant for a child
+/// that reads hostile input, like the limit above. False when the limit could not be set.
+[[nodiscard]] bool limit_processor_time(std::chrono::nanoseconds time);
 
 /// What this process's standard input holds until it ends, for a child: nothing when it cannot be read or holds more
 /// than `max_bytes`.

@@ -1,10 +1,10 @@
-// kova: the desktop program, or with --extract-sheet or --stamp-letterhead the child that reads a sheet's text or
-// stamps a converted one.
+// kova: the desktop program, or one of the children in which it reads hostile documents (server/children.hpp).
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <system_error>
 
@@ -12,8 +12,7 @@
 
 #include "desktop.hpp"
 #include "identity.hpp"
-#include "modules/emargement/extraction.hpp"
-#include "modules/emargement/letterhead.hpp"
+#include "server/children.hpp"
 #include "server/start.hpp"
 #include "window.hpp"
 
@@ -54,9 +53,7 @@ void enter_static_folder() {
 int main(int argc, char** argv) {
     kova::server::settle_allocator();
     // Before GTK, which the child has no use for and which would want a display.
-    if (argc > 1 && argv[1] == kova::emargement::extract_sheet_argument) return kova::emargement::run_extract_sheet();
-    if (argc > 1 && argv[1] == kova::emargement::stamp_letterhead_argument)
-        return kova::emargement::run_stamp_letterhead();
+    if (const auto exit_code = kova::server::run_as_child(std::span(argv, argc))) return *exit_code;
 
     kova::shell::enter_static_folder();
     if (!kova::shell::connect_to_display(argc, argv)) {

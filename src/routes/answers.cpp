@@ -11,7 +11,7 @@
 namespace kova::routes {
 namespace {
 
-// Long enough for a store to restart, short enough that nobody waits for one that is back.
+// Long enough for a store to restart or for work under way to end, short enough that nobody waits for longer.
 constexpr std::chrono::seconds store_outage_retry_after{5};
 
 /// What can stand between the quotes of a header.
@@ -36,6 +36,10 @@ Response text_answer(Status status, std::string_view message) {
 Response store_outage_answer(std::string_view message) {
     return text_answer(Status::service_unavailable, message)
         .with_header("retry-after", fmt::format("{}", store_outage_retry_after.count()));
+}
+
+Response busy_answer(std::string_view message) {
+    return store_outage_answer(message);
 }
 
 Response html_answer(std::string page) {

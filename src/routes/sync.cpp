@@ -110,6 +110,7 @@ Response sync_ingest(const AppState& app, Request& request) {
             return for_any_origin(text_answer(Status::forbidden, "unknown token"));
         case grades::IngestOutcome::unreadable_page:
             return for_any_origin(text_answer(Status::bad_request, "unreadable grades_html"));
+        case grades::IngestOutcome::busy: return for_any_origin(busy_answer("busy, retry shortly"));
     }
     std::unreachable();
 }

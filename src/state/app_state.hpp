@@ -66,6 +66,9 @@ struct AppState {
     /// The rooms whose busy periods are being read. Two at once, with four reads each, keep the portal's load in
     /// bounds.
     const JobQueue room_reads{2};
+    /// The pages that anybody may post, being read. Each may take a processor for seconds, so that strangers who post
+    /// many at once can take no more than two from the students.
+    const Turnstile posted_page_reads{2};
 
     /// Last, so that tasks end before anything that they use.
     const Tasks tasks;

@@ -1,5 +1,7 @@
 import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
 import { test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { useKova } from '../support/kova.js';
 
 const { school, redis, host } = await useKova({ shared: true, redis: true });
@@ -10,6 +12,24 @@ const heading = (code) => `<tr><td class="a136c">Evaluation ${code} - Unité</td
 const evaluation = (grade) =>
   `<tr><td class="a145c">Examen<td>1<td class="a153c">2<td class="a157c">${grade}</td></tr>`;
 const report = (rows) => `<html><body>RELEVE DE NOTES PROVISOIRE Camille Etudiant<table>${rows}</table></body></html>`;
+// Rows inside rows, each of whose cells holds the rest of the page, then a long table: 5.6 MB.
+const hugeReport = report(
+  `${heading('ENT110')}${'<tr><td class="a145c">x<td><td class="a153c">1<td class="a157c"><table>'.repeat(500)}` +
+    Array.from({ length: 40_000 }, (_, index) => heading(`U${index}`) + evaluation('10')).join(''),
+);
+
+/** The host's children running now. */
+function children() {
+  // A thread may end between the listing and the reading.
+  const childrenOf = (task) => {
+    try {
+      return readFileSync(`/proc/${host.pid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean);
+    } catch {
+      return [];
+    }
+  };
+  return readdirSync(`/proc/${host.pid}/task`).flatMap(childrenOf).length;
+}
 
 /** A browser that has visited /sync, with the token of its bookmarklet. */
 async function visitor(headers) {
@@ -100,12 +120,34 @@ test('a page nested beyond reason is refused and leaves the stored grades, a hug
   assert.equal(refused.status, 400);
   assert.equal((await browser.getJson('/api/sync/grades')).ues[0].ue_code, 'ENT210');
 
-  // Rows inside rows, each of whose cells holds the rest of the page, then a long table.
-  const nested = `${heading('ENT110')}${'<tr><td class="a145c">x<td><td class="a153c">1<td class="a157c"><table>'.repeat(500)}`;
-  const long = Array.from({ length: 40_000 }, (_, index) => heading(`U${index}`) + evaluation('10')).join('');
-  const huge = await ingest({ token, grades_html: report(nested + long) });
+  const huge = await ingest({ token, grades_html: hugeReport });
   assert.equal(huge.status, 204, huge.text);
   assert.equal((await browser.getJson('/api/sync/grades')).ues.length, 40_001);
+});
+
+test('posted pages are read two at a time across the server, and the others are asked back shortly', async (t) => {
+  const { token } = await visitor();
+  let most = 0;
+  let posting = true;
+  const watching = (async () => {
+    while (posting) {
+      most = Math.max(most, children());
+      await sleep(2);
+    }
+  })();
+  const answers = await Promise.all(Array.from({ length: 16 }, () => ingest({ token, grades_html: hugeReport })));
+  posting = false;
+  await watching;
+
+  const kinds = answers.map((answer) =>
+    answer.status === 503
+      ? `${answer.status} ${answer.text}, retry after ${answer.headers['retry-after']}`
+      : `${answer.status}`,
+  );
+  t.diagnostic(kinds.join('; '));
+  assert.ok(kinds.includes('204'));
+  for (const kind of kinds) assert.ok(['204', '503 busy, retry shortly, retry after 5'].includes(kind), kind);
+  assert.ok(most <= 2, `${most} readers at once`);
 });
 
 test('the desktop offers the page, which then finds nothing to show', async (t) => {

@@ -15,11 +15,10 @@
 #include <fmt/core.h>
 #include <unistd.h>
 
-#include "modules/emargement/extraction.hpp"
-#include "modules/emargement/letterhead.hpp"
 #include "platform/crypto.hpp"
 #include "platform/files.hpp"
 #include "platform/json/json.hpp"
+#include "server/children.hpp"
 #include "server/start.hpp"
 
 namespace kova {
@@ -105,9 +104,7 @@ void serve_until_told_to_stop(const Arguments& arguments) {
 
 int main(int argc, char** argv) try {
     kova::server::settle_allocator();
-    if (argc == 2 && argv[1] == kova::emargement::extract_sheet_argument) return kova::emargement::run_extract_sheet();
-    if (argc == 2 && argv[1] == kova::emargement::stamp_letterhead_argument)
-        return kova::emargement::run_stamp_letterhead();
+    if (const auto exit_code = kova::server::run_as_child(std::span(argv, argc))) return *exit_code;
     const auto arguments = kova::parse_arguments(std::span(argv, argc));
     if (!arguments) {
         fmt::print(stderr, "usage: kova-host [--shared] [--data DIR]\n");

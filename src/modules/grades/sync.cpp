@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "cache/keys.hpp"
-#include "core/grades/report.hpp"
+#include "modules/grades/posted_report.hpp"
 #include "platform/json/value.hpp"
 #include "platform/text.hpp"
 
@@ -38,9 +38,13 @@ IngestOutcome ingest_sync(const AppState& app, const SyncIngest& posted) {
     if (!known || !*known) return IngestOutcome::unknown_token;
 
     if (!posted.grades_html.empty()) {
-        // A posted report has no way to the school's credits, and does without them.
-        const auto report = parse_grades_page(posted.grades_html, builtin_ects_map());
-        if (!report) return IngestOutcome::unreadable_page;
+        const auto pass = app.posted_page_reads.try_pass();
+        if (!pass) return IngestOutcome::busy;
+        const auto report = read_posted_report(posted.grades_html);
+        if (!report) {
+            return report.error() == PostedReportFailure::unreadable ? IngestOutcome::unreadable_page
+                                                                     : IngestOutcome::busy;
+        }
         app.cache.set_json(keys::synced_report(posted.token), *report, sync_lifetime);
     }
     if (!posted.name.empty() || !posted.user_id.empty()) {

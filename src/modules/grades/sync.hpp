@@ -17,9 +17,16 @@ namespace kova::grades {
 /// Makes the browser's token known for 400 days more. It must have the form of one.
 void keep_sync_token(const AppState& app, std::string_view token);
 
-enum class IngestOutcome : std::uint8_t { stored, unknown_token, unreadable_page };
+enum class IngestOutcome : std::uint8_t {
+    stored,
+    unknown_token,
+    unreadable_page,
+    /// The server reads as many posted pages as it lets itself, or could not start reading this one.
+    busy,
+};
 
-/// Files what the bookmarklet posted. A page that cannot be read leaves the report of an earlier post.
+/// Files what the bookmarklet posted. A page that cannot be read leaves the report of an earlier post. The page is
+/// read in a child of its own (grades/posted_report.hpp), only while `AppState::posted_page_reads` lets it through.
 [[nodiscard]] IngestOutcome ingest_sync(const AppState& app, const SyncIngest& posted);
 
 /// The report last posted under `token`; null when none was.
