@@ -34,8 +34,11 @@ Response text_answer(Status status, std::string_view message) {
 }
 
 Response store_outage_answer(std::string_view message) {
-    return text_answer(Status::service_unavailable, message)
-        .with_header("retry-after", fmt::format("{}", store_outage_retry_after.count()));
+    return with_store_outage_retry(text_answer(Status::service_unavailable, message));
+}
+
+Response with_store_outage_retry(Response answer) {
+    return std::move(answer).with_header("retry-after", fmt::format("{}", store_outage_retry_after.count()));
 }
 
 Response busy_answer(std::string_view message) {

@@ -23,6 +23,8 @@ template <class Record>
 [[nodiscard]] Response text_answer(Status status, std::string_view message);
 /// 503 while the store cannot be reached, with a short `retry-after`: a restarted store is back within seconds.
 [[nodiscard]] Response store_outage_answer(std::string_view message);
+/// `answer`, a 503 of its own shape for a store that cannot be reached, with that same `retry-after`.
+[[nodiscard]] Response with_store_outage_retry(Response answer);
 /// 503 while the server takes on no more of some work, with the same short `retry-after`.
 [[nodiscard]] Response busy_answer(std::string_view message);
 [[nodiscard]] Response html_answer(std::string page);

@@ -193,8 +193,7 @@ Response emargement_ue_pairing(const AppState& app, Request& request) {
             case PairingRefusal::too_many_titles:
                 return text_answer(Status::conflict, "trop d'intitulés appariés : détache-en un avant d'en ajouter");
             case PairingRefusal::unavailable:
-                return text_answer(Status::service_unavailable,
-                                   "Tes appariements sont momentanément illisibles, réessaie dans un instant.");
+                return store_outage_answer("Tes appariements sont momentanément illisibles, réessaie dans un instant.");
         }
     }
     const agenda::Events year = emargement_week_events(app, session);

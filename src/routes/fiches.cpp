@@ -133,8 +133,9 @@ Response upload_fiche(const AppState& app, Request& request) {
         if (stored->uploader_id != user_id) return json_answer(fiches::list_entry(app.cache, *stored, user_id));
         return json_answer(*stored);
     }
-    const bool busy = stored.error().kind == fiches::StoreFailure::Kind::busy;
-    return text_answer(busy ? Status::service_unavailable : Status::bad_request, stored.error().message);
+    // The store answers again, or the other request lets go, within the same few seconds.
+    if (stored.error().kind == fiches::StoreFailure::Kind::busy) return store_outage_answer(stored.error().message);
+    return text_answer(Status::bad_request, stored.error().message);
 }
 
 Response list_fiches(const AppState& app, Request& request) {

@@ -38,7 +38,7 @@ Response phone_refusal(pairing::PhoneRefusal refusal) {
         case invalid_session: return text_answer(Status::unauthorized, "invalid VELD session");
         case store_failed: break;
     }
-    return text_answer(Status::service_unavailable, "Réessaie dans un instant.");
+    return store_outage_answer("Réessaie dans un instant.");
 }
 
 }  // namespace

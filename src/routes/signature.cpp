@@ -93,7 +93,7 @@ Response no_key() {
 }
 
 Response store_down() {
-    return refusal(Status::service_unavailable, "unavailable", signatures_unavailable_text);
+    return with_store_outage_retry(refusal(Status::service_unavailable, "unavailable", signatures_unavailable_text));
 }
 
 Response unusable(std::string_view message) {
@@ -147,14 +147,16 @@ Response save_capture(const AppState& app, Request& request, const std::string& 
     StoredCapture stored{
         .capture = std::move(*capture), .captured_at = now, .expires_at = expiry(now, app.config.signature_ttl)};
     const auto turn = sig::hold_captures(app, user_id);
-    if (!turn) return no_key();
+    if (!turn) return store_down();
     auto book = sig::edit_stored_captures(app, user_id);
+    if (book.store_failed) return store_down();
     if (sig::add_capture(book.captures, std::move(stored)) == sig::AddOutcome::too_many) {
         return refusal(Status::conflict, "too_many",
                        fmt::format("Tu gardes déjà {} signatures. Supprimes-en une avant d'en enregistrer une autre.",
                                    sig::max_captures));
     }
-    if (!sig::store_captures(app, user_id, book)) return no_key();
+    const auto written = sig::store_captures(app, user_id, book);
+    if (!written) return written.error() == sig::StoreRefusal::store_failed ? store_down() : no_key();
     return captures_answer(book);
 }
 

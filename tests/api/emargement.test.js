@@ -5,7 +5,7 @@ import { beforeEach, test } from 'node:test';
 import { sheetFacts } from '../../tools/school/sheets.js';
 import { accounts } from '../../tools/school/world/people.js';
 import { checkPdf, convertWithLibreOffice, pdfText } from '../support/documents.js';
-import { heavyPdfs } from '../support/heavy-pdfs.js';
+import { heavyPdfs, wideRowsPdf } from '../support/heavy-pdfs.js';
 import { startHost } from '../support/host.js';
 import { until, useKova } from '../support/kova.js';
 
@@ -195,7 +195,7 @@ test('refused keys and a missing engine are answered in words', async () => {
 
 // A reader decodes such streams whole, as it opens the document or writes it back. How long each answer takes is
 // left to the test's own timeout, which leaves room for a busy machine: where the host holds, a few seconds in all.
-test("an engine's PDF that inflates to gigabytes costs the host little, and is refused unless kept as it came", {
+test("an engine's PDF that inflates to gigabytes or asks for them at once costs the host little, and is refused unless kept as it came", {
   timeout: 120_000,
 }, async (t) => {
   const { key } = await busyWeek();
@@ -209,13 +209,16 @@ test("an engine's PDF that inflates to gigabytes costs the host little, and is r
   // Brings the peak down to what the host holds now, so that each answer is measured from there.
   const resetPeak = () => writeFileSync(`/proc/${host.pid}/clear_refs`, '5');
   const tooHeavy = () => host.log.split('le moteur a rendu un PDF trop lourd').length - 1;
+  const timeouts = () => host.log.split('tamponnage arrêté reason="timed_out"').length - 1;
 
   const outcomes = {};
-  for (const [kind, { document, data }] of Object.entries(await heavyPdfs(1200 << 20))) {
+  // Two rows of 381 MiB, which the child's memory limit refuses at once.
+  const kinds = { ...(await heavyPdfs(1200 << 20)), 'wide predictor rows': await wideRowsPdf(400_000_000) };
+  for (const [kind, { document, data }] of Object.entries(kinds)) {
     assert.ok(document.length < 4096, `${kind}: ${document.length} bytes`);
     await school.publish(engine, { method: 'POST', headers: { 'content-type': 'application/pdf' }, body: document });
     resetPeak();
-    const [before, logged, started] = [peak(), tooHeavy(), performance.now()];
+    const [before, logged, timedOut, started] = [peak(), tooHeavy(), timeouts(), performance.now()];
     const answer = await demo.get(`/api/emargement/${key}.pdf`);
     const grown = (peak() - before) / (1 << 20);
     t.diagnostic(
@@ -231,12 +234,17 @@ test("an engine's PDF that inflates to gigabytes costs the host little, and is r
         answer.status === 200 && answer.bytes.includes(data) && answer.bytes.includes('/KovaHead'),
       grown: grown < 128 ? 'under 128 MiB' : `${grown.toFixed(0)} MiB`,
     };
+    // Inflating up to the child's memory limit takes seconds, which its clock may beat on a slow machine: the document
+    // that asks for its memory at once is the one that tells whether that limit is there. A timeout is logged before
+    // the refusal, whose line has come by now.
+    if (kind === 'wide predictor rows') outcomes[kind].stoppedByTheClock = timeouts() > timedOut;
   }
   const refused = { status: 503, tooHeavy: true, stampedWithTheStreamAsItCame: false, grown: 'under 128 MiB' };
   assert.deepEqual(outcomes, {
     'object stream': refused,
     'cross-reference stream': refused,
     'filter array': { status: 200, tooHeavy: false, stampedWithTheStreamAsItCame: true, grown: 'under 128 MiB' },
+    'wide predictor rows': { ...refused, stoppedByTheClock: false },
   });
 });
 

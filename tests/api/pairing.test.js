@@ -81,7 +81,7 @@ test('a session that cannot be stored is no pairing', async (t) => {
   await redis.command('ACL', 'SETUSER', 'default', 'resetkeys', '%R~*', '%W~pair:*');
   t.after(() => redis.command('ACL', 'SETUSER', 'default', 'allkeys'));
   const failed = await pairPhone(host, { token, cookie: phoneCookie });
-  assert.equal(failed.status, 503);
+  assert.deepEqual([failed.status, failed.headers['retry-after']], [503, '5']);
   await redis.command('ACL', 'SETUSER', 'default', 'allkeys');
   assert.deepEqual((await poll()).json, { ready: false });
   assert.equal((await pairPhone(host, { token, cookie: phoneCookie })).status, 200);

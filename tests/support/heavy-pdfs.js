@@ -1,5 +1,6 @@
 // Whole PDFs of a few kilobytes that a reader must inflate to a great size: each holds one stream of zeros deflated
-// twice, under `/Filter [/FlateDecode /FlateDecode]`, in a place where a reader may decode it whole.
+// twice, under `/Filter [/FlateDecode /FlateDecode]`, in a place where a reader may decode it whole. And one that makes
+// a reader set aside a great deal of memory at once, before it has inflated anything.
 import { once } from 'node:events';
 import { constants, createDeflate, deflateSync } from 'node:zlib';
 
@@ -122,4 +123,18 @@ export async function heavyPdfs(zeros) {
     }),
     'filter array': { document: withFontFile.document, data: fontFile },
   };
+}
+
+/**
+ * A PDF of one page that draws nothing, as a Flate stream of no bytes under a PNG predictor whose rows are `rowBytes`
+ * long. A reader sets aside two rows before it reads a byte: a few hundred bytes that ask for that much memory within
+ * a moment, where inflating takes seconds. `rowBytes` stays under 512 MiB, past which the reader's count of a row's
+ * bits wraps around. Comes as `{ document, data }`, `data` being the stream's bytes.
+ */
+export async function wideRowsPdf(rowBytes) {
+  const data = deflateSync(Buffer.alloc(0));
+  // One colour of 8 bits: a column is a byte.
+  const predictor = `/DecodeParms << /Predictor 12 /Colors 1 /BitsPerComponent 8 /Columns ${rowBytes} >>`;
+  const { document } = await pdf([catalog, pages, page, stream(`/Filter /FlateDecode ${predictor}`, data)]);
+  return { document, data };
 }

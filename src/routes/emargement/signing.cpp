@@ -44,7 +44,7 @@ PreviewImage preview_image(const emargement::SignatureImage& image) {
 Response sign_error_answer(SignError error) {
     switch (error) {
         case SignError::not_allowed: return Status::not_found;
-        case SignError::store_unavailable: return text_answer(Status::service_unavailable, signatures_unavailable_text);
+        case SignError::store_unavailable: return store_outage_answer(signatures_unavailable_text);
         case SignError::no_capture:
             return text_answer(Status::conflict,
                                "Aucune signature enregistrée : enregistre ton tracé avant de demander une feuille "

@@ -16,29 +16,33 @@
 #include "support/pulse_gestures.hpp"
 #include "support/redis_server.hpp"
 #include "support/stand_in_school.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace kova::server {
 namespace {
 
 using http::Status;
+using testing::HasSubstr;
 using testing::IsEmpty;
 
 struct StoreOutage : testing::Test {
     [[nodiscard]] AppOptions shared_options() const {
-        auto options = redis.backing(
-            school.options({{"KOVA_SIGNATURE_KEY", std::string(64, 'c')}, {"KOVA_SIGNATURE_USERS", "42"}}));
+        auto options = redis.backing(school.options({{"KOVA_SIGNATURE_KEY", std::string(64, 'c')},
+                                                     {"KOVA_SIGNATURE_USERS", "42"},
+                                                     {"FICHES_ROOT", fiches.path().string()}}));
         options.mode = Mode::shared;
         return options;
     }
 
     [[nodiscard]] http::Response send(std::string method, std::string path, std::string_view session_id = {},
-                                      std::string body = {}) const {
+                                      std::string body = {},
+                                      std::string_view content_type = "application/x-www-form-urlencoded") const {
         const auto [target, query] = text::split_once(path, "?").value_or(text::Halves{path, ""});
         http::Request request{.method = std::move(method), .path = std::string(target), .query = std::string(query)};
         request.peer = "203.0.113.7";
         if (!session_id.empty()) request.headers.add("cookie", fmt::format("kova_session={}", session_id));
         if (!csrf_token.empty()) request.headers.add("x-csrf-token", csrf_token);
-        if (!body.empty()) request.headers.add("content-type", "application/x-www-form-urlencoded");
+        if (!body.empty()) request.headers.add("content-type", std::string(content_type));
         request.body_source = [body = std::move(body)](std::size_t) { return http::Body(body); };
         http::Response response = site(request);
         if (response.stream) response.stream([&](std::string_view piece) { response.body += piece; });
@@ -47,6 +51,7 @@ struct StoreOutage : testing::Test {
 
     RedisServer redis;
     StandInSchool school;
+    TemporaryFolder fiches;
     ManualClock clock;
     AppState app{clock, shared_options()};
     const http::Handler site = build_router(app, "static");
@@ -101,6 +106,40 @@ TEST_F(StoreOutage, ASignedSheetAskedForAsTheStoreGoesIsTryAgain) {
     EXPECT_EQ(answer.body,
               "Les signatures sont momentanément injoignables : rien n'a été modifié. Réessaie dans un "
               "instant.");
+    EXPECT_EQ(answer.headers.get("retry-after"), "5");
+}
+
+// The store still gives the session, but takes no write: each change is one to try again once the store is back.
+TEST_F(StoreOutage, AChangeThatTheStoreCannotTakeIsTryAgain) {
+    const SignedInUser user = sign_in_as(app, "demo");
+    csrf_token = user.session->csrf_token;
+    const std::string capture = json::write(signature::pulse_signature(6, 0.15));
+    ASSERT_TRUE(redis.call({"ACL", "SETUSER", "default", "resetkeys", "%R~*"}));
+
+    const std::string fiche =
+        "--b\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\nAnnales\r\n"
+        "--b\r\nContent-Disposition: form-data; name=\"file\"; "
+        "filename=\"a.pdf\"\r\n\r\n%PDF-1.4\n%%EOF\n\r\n--b--\r\n";
+    struct Change {
+        std::string method;
+        std::string path;
+        std::string body;
+        std::string_view said;
+        std::string_view content_type = "application/json";
+    };
+    const Change changes[] = {
+        {"POST", "/api/signature", capture, R"("error":"unavailable")"},
+        {"DELETE", "/api/signature", "", R"("error":"unavailable")"},
+        {"DELETE", "/api/signature/x", "", R"("error":"unavailable")"},
+        {"POST", "/api/emargement/ue-pairing", R"({"title": "Soutien", "code": "INF110"})", "réessaie dans un instant"},
+        {"POST", "/api/fiches/ue/INF110", fiche, "Réessaie dans un instant", "multipart/form-data; boundary=b"},
+    };
+    for (const auto& [method, path, body, said, content_type] : changes) {
+        const auto answer = send(method, path, user.session_id, body, content_type);
+        EXPECT_EQ(answer.status, Status::service_unavailable) << method << " " << path;
+        EXPECT_THAT(answer.body, HasSubstr(said)) << method << " " << path;
+        EXPECT_EQ(answer.headers.get("retry-after"), "5") << method << " " << path;
+    }
 }
 
 TEST_F(StoreOutage, NoSignInIsTriedWhileItsAttemptsCannotBeCounted) {

@@ -12,6 +12,7 @@ namespace kova::emargement {
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 
 // A page that inherits its font from the page tree and whose drawing is split over two streams mid-way.
 constexpr std::string_view inheriting_page = R"(%PDF-1.4
@@ -61,6 +62,27 @@ TEST(Letterhead, RefusesPagesThatDecodePastTheLimit) {
             EXPECT_THAT(*result, HasSubstr("/KovaHead"));
         }
     }
+}
+
+// Nothing, deflated, under a predictor whose rows are 400,000,000 bytes long: a reader sets aside two rows, 763 MiB in
+// all, before it decodes a byte. The child may take 512 MiB more than it starts with, so that its memory limit refuses
+// this document within a moment; without that limit, the child would stamp it, or take until its clock stops it.
+constexpr std::string_view wide_rows_page = R"(%PDF-1.4
+1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj
+2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 595 842] >> endobj
+3 0 obj << /Type /Page /Parent 2 0 R /Contents 4 0 R >> endobj
+4 0 obj << /Length 17 /Filter [/ASCIIHexDecode /FlateDecode]
+   /DecodeParms [null << /Predictor 12 /Colors 1 /BitsPerComponent 8 /Columns 400000000 >>] >> stream
+789c030000000001>
+endstream endobj
+trailer << /Root 1 0 R >>
+%%EOF
+)";
+
+TEST(Letterhead, RefusesADocumentThatAsksForMoreMemoryThanTheChildMayTake) {
+    const CapturedLog log;
+    EXPECT_FALSE(stamp_letterhead(std::string(wide_rows_page)).has_value());
+    EXPECT_THAT(log.text(), Not(HasSubstr("timed_out")));
 }
 
 }  // namespace
