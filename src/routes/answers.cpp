@@ -12,7 +12,7 @@ namespace kova::routes {
 namespace {
 
 // Long enough for a store to restart or for work under way to end, short enough that nobody waits for longer.
-constexpr std::chrono::seconds store_outage_retry_after{5};
+constexpr std::chrono::seconds short_retry_after{5};
 
 /// What can stand between the quotes of a header.
 std::string quotable(std::string_view name) {
@@ -38,11 +38,11 @@ Response store_outage_answer(std::string_view message) {
 }
 
 Response with_store_outage_retry(Response answer) {
-    return std::move(answer).with_header("retry-after", fmt::format("{}", store_outage_retry_after.count()));
+    return std::move(answer).with_header("retry-after", fmt::format("{}", short_retry_after.count()));
 }
 
 Response busy_answer(std::string_view message) {
-    return store_outage_answer(message);
+    return with_store_outage_retry(text_answer(Status::service_unavailable, message));
 }
 
 Response html_answer(std::string page) {

@@ -77,16 +77,6 @@ std::optional<std::string> unstamped(std::string pdf) {
     return pdf;
 }
 
-std::string_view child_failure_name(process::ChildFailure failure) {
-    switch (failure) {
-        case process::ChildFailure::not_started: return "not_started";
-        case process::ChildFailure::timed_out: return "timed_out";
-        case process::ChildFailure::output_too_large: return "output_too_large";
-        case process::ChildFailure::wait_failed: return "wait_failed";
-    }
-    return {};
-}
-
 }  // namespace
 
 std::optional<std::string> stamp_letterhead(std::string pdf) {
@@ -97,7 +87,7 @@ std::optional<std::string> stamp_letterhead(std::string pdf) {
     if (!finished) {
         // Nothing has read the document then.
         if (finished.error() == process::ChildFailure::not_started) return unstamped(std::move(pdf));
-        logger.info("emargement: tamponnage arrêté", {{"reason", child_failure_name(finished.error())}});
+        logger.info("emargement: tamponnage arrêté", {{"reason", process::name_of(finished.error())}});
         return std::nullopt;
     }
     switch (finished->exit_code) {
