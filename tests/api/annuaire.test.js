@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 import { directoryMembers } from '../../tools/school/world/directory.js';
 import { until, useKova } from '../support/kova.js';
+import { holdIndexReads } from '../support/school.js';
 import { Visitor } from '../support/visitor.js';
 
 const lost = 'Session VELD expirée, reconnecte-toi.';
@@ -11,6 +12,10 @@ const studentPages = Math.ceil(directoryMembers('134').length / 20);
 const { school, host } = await useKova();
 const { host: server } = await useKova({ school, shared: true });
 const demo = await host.signIn('demo');
+// The course-sheet index that the student's week sets going reads within the first test, as it may on a busy machine:
+// what a step here could ask is the directory's pages.
+await holdIndexReads(school, demo);
+const directoryPages = '/Eplug/Annuaire/';
 
 beforeEach(() => school.reset());
 
@@ -25,11 +30,15 @@ test('bad directories and terms are refused, and only after the session', async 
   const long = await search(demo, `?q=${encodeURIComponent('é'.repeat(65))}`);
   assert.deepEqual([long.status, long.text], [400, 'Search term too long']);
   assert.equal((await search(demo, '?dir=133&dir=134')).status, 400);
-  assert.deepEqual(await school.requests({ host: 'veld.norvane.example' }), []);
+  assert.deepEqual(await school.requests({ path: directoryPages }), []);
 });
 
-test('a cold search asks the portal and starts no scan; an empty term reads the first page and scans the rest', async () => {
-  const asked = await demo.getJson(`/api/annuaire/search?dir=133&q=${encodeURIComponent(`  ${'é'.repeat(64)}`)}`);
+test('a cold search asks the portal and starts no scan; an empty term reads the first page and scans the rest', async (t) => {
+  // A host of its own, whose student's index still has its reads to make when the last step begins.
+  const { host: itsHost } = await useKova({ school }, t);
+  const student = await itsHost.signIn('demo');
+  await holdIndexReads(school, student);
+  const asked = await student.getJson(`/api/annuaire/search?dir=133&q=${encodeURIComponent(`  ${'é'.repeat(64)}`)}`);
   assert.equal(asked.mode, 'search');
   assert.equal(asked.complete, true);
   assert.deepEqual(asked.entries, []);
@@ -38,27 +47,27 @@ test('a cold search asks the portal and starts no scan; an empty term reads the 
     [],
   );
 
-  const first = await search(demo, '');
+  const first = await search(student, '');
   assert.match(first.text, /^\{"complete":false,"entries":\[\{"email":"","group":"","id_objet":"\d+","name":"[^"]+",/);
   assert.deepEqual([first.json.mode, first.json.total_pages, first.json.group_id], ['directory', studentPages, '7']);
 
   // Asking again and again would keep the scan waiting for the student, as it gives way to the student's requests.
-  await host.logged('directory scan finished');
+  await itsHost.logged('directory scan finished');
   const whole = await until(async () => {
-    const answer = await demo.getJson('/api/annuaire/search');
+    const answer = await student.getJson('/api/annuaire/search');
     return answer.complete && answer;
   });
   assert.equal(whole.entries.length, students);
   assert.equal(whole.total_pages, null);
   assert.ok(whole.entries.some(({ name }) => name === '<img src=x onerror=alert(1)> ROY & <b>FILS</b>'));
 
-  school.reset();
-  const found = await demo.getJson(`/api/annuaire/search?q=${encodeURIComponent('testard LUCAS')}`);
+  await school.reset();
+  const found = await student.getJson(`/api/annuaire/search?q=${encodeURIComponent('testard LUCAS')}`);
   assert.deepEqual(
     [found.mode, found.notice, found.entries.map(({ name }) => name)],
     ['search', "Résultats trouvés dans l'annuaire.", ['Lucas TESTARD']],
   );
-  assert.deepEqual(await school.requests({ host: 'veld.norvane.example' }), []);
+  assert.deepEqual(await school.requests({ path: directoryPages }), []);
 });
 
 test('photos come from the portal with a week of private caching, or not at all', async () => {

@@ -148,6 +148,11 @@ test('a week that the year scan read cut short is served whole, or nothing is se
   assert.deepEqual([status, headers['retry-after']], [503, '900']);
   await school.clearFaults();
   assert.equal((await eventsAt(url)).length, schoolEvents.length);
+
+  // The scan goes on to read the year's details, one every half second for minutes: it ends with its portal session
+  // here, or it would still be asking the school within the steps of the tests that follow.
+  await school.fault({ path: 'Eve-Det', action: 'lose-session' });
+  await host.logged('backfill: VELD session gone mid-run, stopping');
 });
 
 test('a lost session leaves the portal alone until the next sign-in', async () => {

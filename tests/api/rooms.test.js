@@ -5,7 +5,7 @@ import { weekOfRoom, weekOfStudent } from '../../tools/school/world/events.js';
 import { accounts } from '../../tools/school/world/people.js';
 import { roomById } from '../../tools/school/world/rooms.js';
 import { until, useKova } from '../support/kova.js';
-import { mostInFlight } from '../support/school.js';
+import { holdIndexReads, mostInFlight } from '../support/school.js';
 import { Visitor } from '../support/visitor.js';
 
 const { school, host } = await useKova();
@@ -30,10 +30,10 @@ function freeInTheSchool(room, day, time) {
   );
 }
 
-const freeRooms = (date, time = '0930') => demo.get(`/api/rooms/free?date=${date}&time=${time}`);
-const complete = (date, time) =>
+const freeRooms = (date, time = '0930', student = demo) => student.get(`/api/rooms/free?date=${date}&time=${time}`);
+const complete = (date, time, student) =>
   until(async () => {
-    const answer = await freeRooms(date, time);
+    const answer = await freeRooms(date, time, student);
     return answer.json.pending === 0 && answer.json;
   });
 
@@ -49,13 +49,17 @@ test('the rooms that details named are listed by label, and none is placed', asy
   assert.deepEqual((await demo.get('/api/rooms/map')).json, []);
 });
 
-test('free rooms are pending at first, then those that the school has free, read at most eight at a time', async () => {
+test('free rooms are pending at first, then those that the school has free, read at most eight at a time', async (t) => {
+  // A host of its own, whose student's course-sheet index still has its reads to make when the last step begins.
+  const { host: itsHost } = await useKova({ school }, t);
+  const student = await itsHost.signIn('demo');
+  await holdIndexReads(school, student);
   const day = unseenDay();
-  const { json: listed } = await demo.get('/api/rooms/list');
-  const first = (await freeRooms(day)).json;
+  const { json: listed } = await student.get('/api/rooms/list');
+  const first = (await freeRooms(day, '0930', student)).json;
   assert.deepEqual(first, { date: day, free: [], pending: listed.length, time: '0930', total: listed.length });
 
-  const answer = await complete(day, '0930');
+  const answer = await complete(day, '0930', student);
   const expected = listed.filter(({ id }) => freeInTheSchool(roomById(id), day, '0930'));
   assert.deepEqual(
     answer.free,
@@ -65,11 +69,11 @@ test('free rooms are pending at first, then those that the school has free, read
 
   const reads = await school.requests({ path: '/Eplug/Agenda/' });
   assert.ok(mostInFlight(reads) <= 8, `${mostInFlight(reads)} reads at once`);
-  const weekReads = reads.filter(({ path }) => path.includes('Agenda.asp'));
+  const weekReads = reads.filter(({ path, body }) => path.includes('Agenda.asp') && body.includes('NomCal=RES'));
   assert.equal(weekReads.length, listed.length, 'one week read per room');
 
   await school.reset();
-  const later = (await freeRooms(day, '1500')).json;
+  const later = (await freeRooms(day, '1500', student)).json;
   assert.equal(later.pending, 0);
   assert.deepEqual(
     later.free.map(({ id }) => id).toSorted(),
@@ -78,7 +82,8 @@ test('free rooms are pending at first, then those that the school has free, read
       .map(({ id }) => id)
       .toSorted(),
   );
-  assert.deepEqual(await school.requests({ host: 'veld.norvane.example' }), [], 'known days ask the school nothing');
+  // The course-sheet index reads on meanwhile: what this step could ask is the agenda's pages.
+  assert.deepEqual(await school.requests({ path: '/Eplug/Agenda/' }), [], 'known days ask the school nothing');
 });
 
 test('a room whose day could not be read stays pending, and is not read again at once', async () => {

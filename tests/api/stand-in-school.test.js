@@ -129,3 +129,17 @@ test('faults strike the requests that they name, as often as they say', async ()
   await school.clearFaults();
   assert.equal((await held).text, 'BEGIN:VCALENDAR');
 });
+
+test('a queued request reaches the school only once a reset has forgotten what came before', async () => {
+  await school.fault({ path: 'context.jsx', action: 'queue' });
+  const held = new Visitor(school).visit(contextUrl);
+  await until(async () => (await school.faults())[0].struck === 1);
+  assert.deepEqual(await school.requests(), []);
+
+  await school.reset();
+  assert.equal((await held).status, 200);
+  assert.deepEqual(
+    (await school.requests()).map(({ path }) => path),
+    ['/OpDotNet/Context/context.jsx'],
+  );
+});

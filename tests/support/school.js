@@ -1,5 +1,6 @@
 import { request } from './http.js';
 import { Program, projectPath } from './program.js';
+import { until } from './until.js';
 
 /** The running stand-in school. tools/school/README.md describes what its control address does. */
 class School {
@@ -31,7 +32,12 @@ class School {
     return this.#ask('POST', '/faults', fault);
   }
 
-  /** Ends the faults and lets the requests that hang go on. */
+  /** The faults as they stand, each with the number of requests that it has `struck`. */
+  async faults() {
+    return (await this.#ask('GET', '/faults')).json;
+  }
+
+  /** Ends the faults and lets the requests that hang or wait go on. */
   clearFaults() {
     return this.#ask('DELETE', '/faults');
   }
@@ -86,6 +92,19 @@ export function mostInFlight(requests) {
   const openAt = (time) =>
     requests.filter(({ started_ms: from, ended_ms: to }) => from <= time && time < (to ?? Infinity));
   return Math.max(0, ...requests.map(({ started_ms: time }) => openAt(time).length));
+}
+
+/**
+ * Has `student` read a week, which sets their course-sheet index going: background work that reads in the gaps that
+ * the student leaves. Its reads are kept waiting until the next reset, which lets them in, as a slow school takes
+ * requests up late: they reach the school within the step that the reset begins, as they may on a busy machine.
+ * Returns once one waits. A host builds its index once, so this is for a host that has not read a week yet.
+ */
+export async function holdIndexReads(school, student) {
+  await school.fault({ path: 'eltFicheDyn', action: 'queue' });
+  await student.get('/api/planning/events');
+  // The index gives way to the student, who leaves the server alone while this waits.
+  await until(async () => (await school.faults()).some(({ action, struck }) => action === 'queue' && struck > 0));
 }
 
 /** `portalName` puts the portal at that name under the school's domain in place of veld. */

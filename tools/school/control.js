@@ -1,6 +1,6 @@
 // The plain HTTP address through which tests watch the school and make it misbehave. README.md lists its routes.
 import http from 'node:http';
-import { addFault, clearFaults } from './faults.js';
+import { addFault, clearFaults, currentFaults } from './faults.js';
 import { journal } from './journal.js';
 import { clearPublished, publish } from './published.js';
 import { demand, empty, json, Refusal } from './web/answers.js';
@@ -27,6 +27,7 @@ function command(method, path, act) {
 }
 
 control.get('/requests', () => json(journal));
+control.get('/faults', () => json(currentFaults()));
 command('POST', '/faults', (request) => addFault(jsonBody(request)));
 command('DELETE', '/faults', clearFaults);
 command('POST', '/answers', (request) => publish(jsonBody(request)));

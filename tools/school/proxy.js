@@ -2,7 +2,7 @@
 import http from 'node:http';
 import https from 'node:https';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { strike } from './faults.js';
+import { strike, takeUp } from './faults.js';
 import { isServedHost } from './hosts.js';
 import { now, record } from './journal.js';
 import { publishedAnswer } from './published.js';
@@ -35,6 +35,7 @@ function send(response, { status, headers, body }, truncated, cut) {
 
 async function serve(message, response, scheme, delayMs) {
   const request = await readRequest(message, scheme);
+  await takeUp(request);
   const entry = record(request, connectionNumber(message.socket));
   response.on('close', () => {
     entry.ended_ms ??= now();
