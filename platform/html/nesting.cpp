@@ -91,6 +91,10 @@ constexpr TagSet paragraph_enders{
     GUMBO_TAG_H3, GUMBO_TAG_H4, GUMBO_TAG_H5, GUMBO_TAG_H6, GUMBO_TAG_HEADER, GUMBO_TAG_HGROUP, GUMBO_TAG_HR,
     GUMBO_TAG_LI, GUMBO_TAG_LISTING, GUMBO_TAG_MAIN, GUMBO_TAG_MENU, GUMBO_TAG_NAV, GUMBO_TAG_OL, GUMBO_TAG_P,
     GUMBO_TAG_PLAINTEXT, GUMBO_TAG_PRE, GUMBO_TAG_SECTION, GUMBO_TAG_SUMMARY, GUMBO_TAG_UL, GUMBO_TAG_XMP};
+/// What the parser closes of itself before some end tags, for as long as one is the current element.
+constexpr TagSet implied_ends{
+    GUMBO_TAG_DD, GUMBO_TAG_DT, GUMBO_TAG_LI, GUMBO_TAG_OPTGROUP, GUMBO_TAG_OPTION, GUMBO_TAG_P, GUMBO_TAG_RB,
+    GUMBO_TAG_RP, GUMBO_TAG_RT, GUMBO_TAG_RTC};
 /// Start tags before which the parser does not reopen formatting elements, beyond those that end a paragraph and
 /// those of a head.
 constexpr TagSet without_reopening{
@@ -477,6 +481,16 @@ TextKind ParserModel::start_in_body(const Token& token) {
         default: break;
     }
     if (head_elements.contains(tag)) return start_head_element(token);
+    if (rows_mode() && (tag == GUMBO_TAG_FORM || tag == GUMBO_TAG_INPUT)) {
+        // Where rows go, the parser makes a form or a hidden field empty, in place, without reopening anything.
+        const Verdict hidden = tag == GUMBO_TAG_INPUT ? is_hidden(token) : Verdict::yes;
+        if (hidden == Verdict::unknown) unforeseen_ = true;
+        if (tag == GUMBO_TAG_FORM && (templates_ > 0 || std::exchange(form_open_, true))) return TextKind::markup;
+        if (hidden == Verdict::yes) {
+            reach(next_level());
+            return TextKind::markup;
+        }
+    }
 
     // A table where rows go ends the one before; in a template of rows, which has no table, it is dropped.
     if (tag == GUMBO_TAG_TABLE && rows_mode()) {
@@ -724,6 +738,8 @@ void ParserModel::text(std::string_view run) {
         case Mode::body:
         case Mode::template_start: break;
     }
+    // The parser drops null characters from a body without reopening anything for them.
+    if (run.find_first_not_of('\0') == std::string_view::npos) return;
     if (run.find_first_not_of(whitespace_or_null) != std::string_view::npos) frameset_ok_ = Verdict::no;
     const bool blank = run.find_first_not_of(html_whitespace) == std::string_view::npos;
     if (rows_mode() && blank) return;
@@ -891,14 +907,15 @@ void ParserModel::close_any(GumboTag tag) {
 }
 
 void ParserModel::end_form() {
-    // Inside a template, the parser closes a form only where it is the current element. Outside, it takes out the
-    // form alone, leaving open what stands above it.
-    if (templates_ > 0) {
-        if (stack_.back().tag == GUMBO_TAG_FORM) pop_to(stack_.size() - 1);
-        return;
-    }
-    if (!std::exchange(form_open_, false)) return;
-    if (const auto form = find_in_scope(GUMBO_TAG_FORM, default_scope)) take_out(*form);
+    if (templates_ == 0 && !std::exchange(form_open_, false)) return;
+    const auto form = find_in_scope(GUMBO_TAG_FORM, default_scope);
+    if (!form) return;
+    // The parser first closes what ends of itself above the form, such as a paragraph. Then, inside a template, it
+    // closes the form only where it is the current element; outside, it takes out the form alone, leaving open what
+    // stands above it.
+    while (stack_.size() > *form + 1 && implied_ends.contains(stack_.back().tag)) pop_to(stack_.size() - 1);
+    if (templates_ == 0) return take_out(*form);
+    if (stack_.size() == *form + 1) pop_to(*form);
 }
 
 /// A template's end closes it and all that stands above it, whatever that is.
