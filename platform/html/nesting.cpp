@@ -322,6 +322,7 @@ private:
     void close_any(GumboTag tag);
     void end_form();
     void end_template();
+    void end_table_in_template();
     void enter_frames();
     void swap_body_for_frameset();
     /// Whether an input is a hidden field, which leaves the parser free to take a frameset.
@@ -680,12 +681,11 @@ void ParserModel::end_in_body(const Token& token) {
     if (scoped_ends.contains(tag)) boundaries = &default_scope;
     if (tag == GUMBO_TAG_TABLE || table_parts.contains(tag)) boundaries = &table_scope;
     if (boundaries == nullptr) return close_any(tag);
+    if (tag == GUMBO_TAG_TABLE && !tables_.empty() && stack_[tables_.back()].tag == GUMBO_TAG_TEMPLATE) {
+        return end_table_in_template();
+    }
     const Markers levels = markers.contains(tag) ? Markers::clear : Markers::clear_after_cell;
-    // In a template of rows, which has no table, a table's end closes the open row, unless a cell is open in it.
-    const bool in_rows = !tables_.empty() && stack_[tables_.back()].content == Content::rows &&
-                         !find_in_scope(GUMBO_TAG_TD, table_scope) && !find_in_scope(GUMBO_TAG_TH, table_scope);
-    const GumboTag closed = tag == GUMBO_TAG_TABLE && in_rows ? GUMBO_TAG_TR : tag;
-    if (const auto element = find_in_scope(closed, *boundaries)) pop_to(*element, levels);
+    if (const auto element = find_in_scope(tag, *boundaries)) pop_to(*element, levels);
 }
 
 void ParserModel::end_in_select(const Token& token, bool in_table) {
@@ -916,6 +916,23 @@ void ParserModel::end_form() {
     while (stack_.size() > *form + 1 && implied_ends.contains(stack_.back().tag)) pop_to(stack_.size() - 1);
     if (templates_ == 0) return take_out(*form);
     if (stack_.size() == *form + 1) pop_to(*form);
+}
+
+/// A template that holds a table's parts or rows has no table to close: a table's end closes the open part that
+/// holds the rest, or the open row, unless a cell is open.
+void ParserModel::end_table_in_template() {
+    const std::size_t boundary = tables_.back();
+    const Content content = stack_[boundary].content;
+    if (content != Content::table && content != Content::rows) return;
+    if (find_in_scope(GUMBO_TAG_TD, table_scope) || find_in_scope(GUMBO_TAG_TH, table_scope)) return;
+    for (std::size_t position = boundary + 1; position < stack_.size(); ++position) {
+        const GumboTag part = stack_[position].tag;
+        const bool closed = content == Content::rows
+                                ? part == GUMBO_TAG_TR
+                                : (table_parts.contains(part) && part != GUMBO_TAG_COLGROUP) ||
+                                      (part == GUMBO_TAG_COLGROUP && position + 1 == stack_.size());
+        if (closed) return pop_to(position, Markers::clear_after_cell);
+    }
 }
 
 /// A template's end closes it and all that stands above it, whatever that is.
