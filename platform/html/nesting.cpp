@@ -227,6 +227,7 @@ public:
 private:
     static constexpr std::uint32_t no_entry = std::numeric_limits<std::uint32_t>::max();
     static constexpr GumboTag marker = GUMBO_TAG_LAST;
+    static constexpr std::uint32_t no_select = std::numeric_limits<std::uint32_t>::max();
 
     /// Before the body, where start tags go to the head or open the body; in it; or in a frameset that replaced it,
     /// from which the parser never leaves.
@@ -251,6 +252,8 @@ private:
         bool rows = false;
         /// How deep it stands in the parser's tree, at most: elements taken out from below it may still hold it.
         std::size_t level = 0;
+        /// Where the select stands that it is, or that holds it through options alone.
+        std::uint32_t select = no_select;
     };
 
     struct Entry {
@@ -303,7 +306,10 @@ private:
 
     void push(GumboTag tag, const Token& token);
     /// An element that the parser fills in where the page leaves it out.
-    void push_implied(GumboTag tag) { push(tag, Token{.tag = tag}); ++elements_; }
+    void push_implied(GumboTag tag) {
+        push(tag, Token{.tag = tag});
+        ++elements_;
+    }
     /// Whether closing elements takes the parser's list of formatting elements back to before the last level begun:
     /// it does so once where it closes a cell or caption, or for the end tag of an element that begins a level. An
     /// element that begins a level but is closed otherwise, as by a table's end, leaves its level listed.
@@ -393,12 +399,8 @@ bool ParserModel::reads_rows(const Open& open, bool below) {
 }
 
 std::optional<std::size_t> ParserModel::open_select() const {
-    for (std::size_t position = stack_.size(); position-- > 0;) {
-        const GumboTag tag = stack_[position].tag;
-        if (tag == GUMBO_TAG_SELECT) return position;
-        if (tag != GUMBO_TAG_OPTION && tag != GUMBO_TAG_OPTGROUP) return std::nullopt;
-    }
-    return std::nullopt;
+    if (stack_.empty() || stack_.back().select == no_select) return std::nullopt;
+    return stack_.back().select;
 }
 
 ParserModel::Mode ParserModel::mode() const {
@@ -675,6 +677,14 @@ void ParserModel::end_in_body(const Token& token) {
         default: break;
     }
 
+    // Any heading's end closes the nearest heading in scope, of whatever level.
+    if (headings.contains(tag)) {
+        for (std::size_t position = stack_.size(); position-- > 0;) {
+            if (headings.contains(stack_[position].tag)) return pop_to(position);
+            if (default_scope.contains(stack_[position].tag)) return;
+        }
+        return;
+    }
     const TagSet* boundaries = nullptr;
     if (tag == GUMBO_TAG_P) boundaries = &button_scope;
     if (tag == GUMBO_TAG_LI) boundaries = &list_scope;
@@ -756,8 +766,7 @@ void ParserModel::doctype(std::string_view declaration) {
     if (quirks_) return;
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
-    GumboOutput* output =
-        gumbo_parse_with_options(&options, declaration.data(), declaration.size());
+    GumboOutput* output = gumbo_parse_with_options(&options, declaration.data(), declaration.size());
     quirks_ = output->document->v.document.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS;
     gumbo_destroy_output(&options, output);
 }
@@ -780,8 +789,18 @@ void ParserModel::push(GumboTag tag, const Token& token) {
     // A select stands in a table where the parser is reading rows or cells.
     const std::size_t level = next_level();
     const bool rows = rows_mode();
-    stack_.push_back({.tag = tag, .entry = entry, .in_table = tag == GUMBO_TAG_SELECT && rows_go_here(), .level = level});
-    stack_.back().rows = reads_rows(stack_.back(), rows);
+    stack_.push_back(
+        {.tag = tag, .entry = entry, .in_table = tag == GUMBO_TAG_SELECT && rows_go_here(), .level = level});
+    Open& pushed = stack_.back();
+    pushed.rows = reads_rows(pushed, rows);
+    // Only options stand between a select and the elements that the parser reads for it. No element is taken out
+    // from below a select while the parser reads for it: every way to take one out stops at the select, or at a
+    // template above it.
+    if (tag == GUMBO_TAG_SELECT) {
+        pushed.select = static_cast<std::uint32_t>(stack_.size() - 1);
+    } else if ((tag == GUMBO_TAG_OPTION || tag == GUMBO_TAG_OPTGROUP) && stack_.size() >= 2) {
+        pushed.select = stack_[stack_.size() - 2].select;
+    }
     reach(level);
 }
 
@@ -847,7 +866,8 @@ void ParserModel::start_table_part(GumboTag tag) {
     // A template of rows takes rows, filling in none of the parts above; one of cells takes cells alone. Any other
     // part closes the open row or cell there, if any, and is dropped.
     if (content == Content::rows || content == Content::cells) {
-        const bool taken = tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH || (tag == GUMBO_TAG_TR && content == Content::rows);
+        const bool taken =
+            tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH || (tag == GUMBO_TAG_TR && content == Content::rows);
         if (!taken) {
             const auto row = find_in_scope(content == Content::rows ? GUMBO_TAG_TR : GUMBO_TAG_TD, table_scope);
             const auto cell = content == Content::cells ? find_in_scope(GUMBO_TAG_TH, table_scope) : std::nullopt;
@@ -860,9 +880,7 @@ void ParserModel::start_table_part(GumboTag tag) {
     }
     pop_to(boundary + 1, Markers::clear_after_cell);
     switch (tag) {
-        case GUMBO_TAG_COL:
-            push_implied(GUMBO_TAG_COLGROUP);
-            return reach(next_level());
+        case GUMBO_TAG_COL: push_implied(GUMBO_TAG_COLGROUP); return reach(next_level());
         case GUMBO_TAG_TR: push_implied(GUMBO_TAG_TBODY); return push(tag, Token{.tag = tag});
         case GUMBO_TAG_TD:
         case GUMBO_TAG_TH:
@@ -1315,9 +1333,7 @@ std::optional<Token> Scan::rest_of_tag(GumboTag tag) {
                     at = At::before_name;
                 }
                 break;
-            case At::after_quoted_value:
-                at = skip_if('/') ? At::self_closing : At::before_name;
-                break;
+            case At::after_quoted_value: at = skip_if('/') ? At::self_closing : At::before_name; break;
             // A "/" that does not end the tag is dropped, and what follows it begins a name.
             case At::self_closing: at = At::before_name; break;
         }

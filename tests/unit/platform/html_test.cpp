@@ -106,7 +106,8 @@ TEST(Html, TakesLongPagesThatNeverCloseTheirTags) {
 
 TEST(Html, ReadsFramesets) {
     const auto page = Document::parse(
-        "<html><head><title>Annuaire</title></head><frameset rows=\"60,*\"><frame src=top.aspx><frameset cols=\"260,*\">"
+        "<html><head><title>Annuaire</title></head><frameset rows=\"60,*\"><frame src=top.aspx><frameset "
+        "cols=\"260,*\">"
         "<frame src=nav.aspx><frame name=contenu src=content.aspx></frameset></frameset></html>");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->select(Selector("frameset > frameset > frame")).size(), 2);
@@ -131,9 +132,9 @@ TEST(Html, RefusesAbsurdNestingBeforeParsing) {
     // a quoted value up to the end of the page.
     for (const auto* prefix :
          {"<!----!>", "<!-- x --!>", "<!-->", "<!--->", "<!-- -- -->", "<!DOCTYPE html \"a>\">", "<?x>", "</1>",
-          "<![CDATA[>", "<select><title></select>", "<select><style><textarea></textarea>",
-          "<table><select><xmp><td>", "<a b=c=\">", "<a b=\"c\"=\">", "<a b = c=\">",
-          "<script><!--<script></script></script>", "<script></!--</script>"}) {
+          "<![CDATA[>", "<select><title></select>", "<select><style><textarea></textarea>", "<table><select><xmp><td>",
+          "<a b=c=\">", "<a b=\"c\"=\">", "<a b = c=\">", "<script><!--<script></script></script>",
+          "<script></!--</script>"}) {
         EXPECT_TRUE(parse_cost(prefix + repeat("<div>", 2 * max_depth)).too_high()) << prefix;
     }
 }
@@ -192,6 +193,7 @@ TEST(Html, CountsAtLeastWhatTheParserBuilds) {
         {"<a><b><i><c><f><div><a><i><b></i></i>", Context::document},
         {"<a><template><td></template><a><o><f>", Context::document},
         {"<script></!--<script></script><p>", Context::document},
+        {"<h3><z><h4></h3><z><h>", Context::document},
         {"<p><font><ul>\0<li>c<li>l"sv, Context::document},
     };
     for (const auto& [piece, context] : cases) {
