@@ -98,7 +98,7 @@ constexpr TagSet implied_ends{
 /// Start tags before which the parser does not reopen formatting elements, beyond those that end a paragraph and
 /// those of a head.
 constexpr TagSet without_reopening{
-    GUMBO_TAG_IFRAME, GUMBO_TAG_NOEMBED, GUMBO_TAG_PARAM, GUMBO_TAG_RB, GUMBO_TAG_RP, GUMBO_TAG_RT, GUMBO_TAG_RTC,
+    GUMBO_TAG_FRAME, GUMBO_TAG_HEAD, GUMBO_TAG_IFRAME, GUMBO_TAG_NOEMBED, GUMBO_TAG_PARAM, GUMBO_TAG_RB, GUMBO_TAG_RP, GUMBO_TAG_RT, GUMBO_TAG_RTC,
     GUMBO_TAG_SOURCE, GUMBO_TAG_TABLE, GUMBO_TAG_TEXTAREA, GUMBO_TAG_TRACK};
 /// End tags that close their element, and whatever stands above it, only when it is in scope.
 constexpr TagSet scoped_ends{
@@ -132,7 +132,7 @@ constexpr std::string_view whitespace_or_null{" \t\n\f\r\0", 6};
 /// Reopening an element costs the parser a copy of it, which takes as long as this many steps, and then a copy of
 /// each attribute.
 constexpr std::size_t reopening_steps = 64;
-constexpr std::size_t attribute_copy_steps = 16;
+constexpr std::size_t attribute_copy_steps = 32;
 /// How many bytes of names the parser's comparisons and copies go through in a step.
 constexpr std::size_t bytes_per_step = 16;
 /// The parser gives a misnested formatting element this many tries, and copies at most this many of the formatting

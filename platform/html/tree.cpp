@@ -33,8 +33,8 @@ std::chrono::nanoseconds thread_processor_time() {
 
 /// One run of Gumbo in an arena, which spares it the recursive freeing of its tree.
 ///
-/// Markup can be contrived to multiply its nodes, which the scan does not count. Gumbo has no way to give up, but it
-/// allocates for every node and owns nothing outside the arena, so the allocator can jump out of it.
+/// Markup can be contrived to multiply its nodes, which the scan counts but does not limit. Gumbo has no way to give
+/// up, but it allocates for every node and owns nothing outside the arena, so the allocator can jump out of it.
 class BoundedParse {
 public:
     explicit BoundedParse(std::pmr::memory_resource& arena) : arena_(arena) {}
