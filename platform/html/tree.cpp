@@ -33,8 +33,8 @@ std::chrono::nanoseconds thread_processor_time() {
 
 /// One run of Gumbo in an arena, which spares it the recursive freeing of its tree.
 ///
-/// Markup can be contrived to multiply its nodes, which the scan does not count. Gumbo has no way to give up, but it
-/// allocates for every node and owns nothing outside the arena, so the allocator can jump out of it.
+/// Markup can be contrived to multiply its nodes, which the scan counts but does not limit. Gumbo has no way to give
+/// up, but it allocates for every node and owns nothing outside the arena, so the allocator can jump out of it.
 class BoundedParse {
 public:
     explicit BoundedParse(std::pmr::memory_resource& arena) : arena_(arena) {}
@@ -69,23 +69,6 @@ private:
     std::size_t allocations_ = 0;
     std::jmp_buf way_out_{};
 };
-
-/// Gumbo aborts the process on some SVG and MathML inside tables. We read neither, so `<svg>` becomes the inert
-/// `<data svg>`. This goes by the bare text: a scan that told tags from scripts and values could be misled.
-std::string without_foreign_content(std::string_view page) {
-    std::string tamed;
-    std::size_t copied = 0;
-    for (std::size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at)) {
-        at += page.substr(at).starts_with("</") ? 2 : 1;
-        const std::string_view name = page.substr(at);
-        if (text::starts_with_ignoring_ascii_case(name, "svg") || text::starts_with_ignoring_ascii_case(name, "math")) {
-            tamed.append(page.substr(copied, at - copied)).append("data ");
-            copied = at;
-        }
-    }
-    tamed.append(page.substr(copied));
-    return tamed;
-}
 
 template <class T>
 std::span<T> allocate_array(std::pmr::memory_resource& arena, std::size_t count) {
@@ -162,9 +145,9 @@ bool flatten(const GumboNode& root, Tree& tree) {
 }  // namespace
 
 std::shared_ptr<const Tree> build_tree(std::string_view text, Context context) {
-    if (parse_cost(text).too_high()) return nullptr;
-    auto tree = tree_sized_for(text);
     const std::string page = without_foreign_content(text);
+    if (parse_cost(page, context).too_high()) return nullptr;
+    auto tree = tree_sized_for(text);
     const GumboNode* root = BoundedParse(tree->arena).run(page, context);
     return root != nullptr && flatten(*root, *tree) ? tree : nullptr;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/html.hpp"
+#include "platform/html/nesting.hpp"
 
 namespace kova::html {
 
@@ -34,8 +35,6 @@ struct Tree {
     std::vector<Node> nodes;
     std::size_t depth = 0;
 };
-
-enum class Context : std::uint8_t { document, body };
 
 /// Null when the page is refused.
 [[nodiscard]] std::shared_ptr<const Tree> build_tree(std::string_view text, Context context);

@@ -1,6 +1,8 @@
 #include "platform/html.hpp"
 
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -11,6 +13,7 @@ namespace kova::html {
 namespace {
 
 using testing::ElementsAre;
+using namespace std::string_view_literals;
 
 std::string repeat(std::string_view piece, std::size_t times) {
     std::string text;
@@ -88,8 +91,10 @@ TEST(Html, DecodesCharacterReferences) {
 }
 
 TEST(Html, TakesLongPagesThatNeverCloseTheirTags) {
-    for (const auto* piece : {"<tr><td><font><b>x", "<p>x<br><a name=y>", "<li><img alt='><div>'>", "<!-- <div> -->",
-                              "<script>write('<div></b>')</SCRIPT>", "<div><span></div>"}) {
+    for (const auto* piece :
+         {"<tr><td><font><b>x", "<p>x<br><a name=y>", "<li><img alt='><div>'>", "<!-- <div> -->",
+          "<script>write('<div></b>')</SCRIPT>", "<div><span></div>", "<script><!--\nw('<div><b>');\n//--></script>",
+          "<select><option>a<option title='<div>'>b</select>", "<input type=hidden value=\"<div>\"><!-- a -- b -->"}) {
         EXPECT_TRUE(Document::parse("<table><td>" + repeat(piece, 2 * max_depth))) << piece;
     }
     // Misnested formatting, which the parser mends as it goes.
@@ -97,6 +102,15 @@ TEST(Html, TakesLongPagesThatNeverCloseTheirTags) {
         EXPECT_TRUE(Document::parse(repeat(piece, 2 * max_depth))) << piece;
     }
     EXPECT_TRUE(Document::parse(repeat("<table><tr><td>", 100)));
+}
+
+TEST(Html, ReadsFramesets) {
+    const auto page = Document::parse(
+        "<html><head><title>Annuaire</title></head><frameset rows=\"60,*\"><frame src=top.aspx><frameset "
+        "cols=\"260,*\">"
+        "<frame src=nav.aspx><frame name=contenu src=content.aspx></frameset></frameset></html>");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->select(Selector("frameset > frameset > frame")).size(), 2);
 }
 
 TEST(Html, SurvivesForeignContentInsideTables) {
@@ -113,6 +127,85 @@ TEST(Html, RefusesAbsurdNestingBeforeParsing) {
         EXPECT_TRUE(parse_cost(repeat(piece, 2 * max_depth)).too_high()) << piece;
     }
     EXPECT_FALSE(Document::parse(repeat("<div>", 1'000'000)));
+
+    // Markup after which the parser reads tags where a scan that reads by simpler rules would see a comment, text or
+    // a quoted value up to the end of the page.
+    for (const auto* prefix :
+         {"<!----!>", "<!-- x --!>", "<!-->", "<!--->", "<!-- -- -->", "<!DOCTYPE html \"a>\">", "<?x>", "</1>",
+          "<![CDATA[>", "<select><title></select>", "<select><style><textarea></textarea>", "<table><select><xmp><td>",
+          "<a b=c=\">", "<a b=\"c\"=\">", "<a b = c=\">", "<script><!--<script></script></script>",
+          "<script></!--</script>"}) {
+        EXPECT_TRUE(parse_cost(prefix + repeat("<div>", 2 * max_depth)).too_high()) << prefix;
+    }
+}
+
+TEST(Html, RefusesTagsWithAbsurdlyManyAttributes) {
+    std::string one_tag = "<p";
+    for (int index = 0; index < 60'000; ++index) one_tag += fmt::format(" a{}", index);
+    one_tag += ">x";
+    // Formatting elements that the parser compares with each other and copies into every paragraph.
+    std::string formatting;
+    for (int element = 0; element < 16; ++element) {
+        formatting += "<font";
+        for (int index = 0; index < 2000; ++index) formatting += fmt::format(" a{}", index);
+        formatting += fmt::format(" k={}>", element);
+    }
+    formatting += repeat("<p>x", 1000);
+    for (const std::string& page : {one_tag, formatting}) {
+        EXPECT_TRUE(parse_cost(page).too_high());
+        EXPECT_FALSE(Document::parse(page));
+    }
+}
+
+struct TreeSize {
+    std::size_t depth = 0;
+    std::size_t elements = 0;
+    std::size_t attributes = 0;
+};
+
+TreeSize size_of(const Document& document) {
+    TreeSize size;
+    std::vector<std::pair<Element, std::size_t>> pending{{document.root(), 1}};
+    while (!pending.empty()) {
+        const auto [element, depth] = pending.back();
+        pending.pop_back();
+        size.depth = std::max(size.depth, depth);
+        ++size.elements;
+        size.attributes += element.attributes().size();
+        for (const Element child : element.children()) pending.emplace_back(child, depth + 1);
+    }
+    return size;
+}
+
+// Misnested markup that the parser mends in ways that a simpler model of it counts short.
+TEST(Html, CountsAtLeastWhatTheParserBuilds) {
+    const std::pair<std::string_view, Context> cases[] = {
+        {"<p><b =><table>x", Context::body},
+        {"<p><b z><table>><table><", Context::body},
+        {"<p><a><isindex><table>><table><", Context::body},
+        {"<a><nobr><font></a><nobr>", Context::document},
+        {"<form><p><form><u>", Context::document},
+        {"<form><v></form><l>", Context::document},
+        {"<form><p></form><d><div><l><i>", Context::document},
+        {"<i><table><div><a><i><u><t><b><i><u><p></i></u><a></i>", Context::document},
+        {"<b><u><o><i><u><p></b></i><r><e><f>", Context::document},
+        {"<b><u><p2><i><v><ul></b><p></i><i><u><p2>", Context::document},
+        {"<a><b><i><c><f><div><a><i><b></i></i>", Context::document},
+        {"<a><template><td></template><a><o><f>", Context::document},
+        {"<script></!--<script></script><p>", Context::document},
+        {"<h3><z><h4></h3><z><h>", Context::document},
+        {"<p><font><ul>\0<li>c<li>l"sv, Context::document},
+    };
+    for (const auto& [piece, context] : cases) {
+        const std::string page = repeat(piece, 3);
+        const auto document = context == Context::body ? Document::parse_fragment(page) : Document::parse(page);
+        ASSERT_TRUE(document) << piece;
+        const TreeSize built = size_of(*document);
+        const ParseCost counted = parse_cost(page, context);
+        EXPECT_GE(counted.depth, built.depth) << piece;
+        EXPECT_GE(counted.elements, built.elements) << piece;
+        EXPECT_GE(counted.attributes, built.attributes) << piece;
+    }
 }
 
 /// The grade report of a student with many units, below rows nested about as deep as a page may go.
