@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -18,6 +19,12 @@ const hugeReport = report(
     Array.from({ length: 40_000 }, (_, index) => heading(`U${index}`) + evaluation('10')).join(''),
 );
 
+const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+/** What the host has spent on the processors, with the children that it has waited for, in seconds. */
+function processorSeconds() {
+  const fields = readFileSync(`/proc/${host.pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  return fields.slice(11, 15).reduce((sum, ticks) => sum + Number(ticks), 0) / ticksPerSecond;
+}
 /** The host's children running now. */
 function children() {
   // A thread may end between the listing and the reading.
@@ -123,6 +130,30 @@ test('a page nested beyond reason is refused and leaves the stored grades, a hug
   const huge = await ingest({ token, grades_html: hugeReport });
   assert.equal(huge.status, 204, huge.text);
   assert.equal((await browser.getJson('/api/sync/grades')).ues.length, 40_001);
+});
+
+// Each of these once kept a core busy for 19 s to over a minute. The bound holds for a page that the scan before
+// parsing were to misjudge, too: the child that reads it has 2.5 s of processor time in a release build (ten times
+// that under a sanitizer), which the assertion leaves room for.
+test("a stranger's pages contrived to be slow are refused, at little cost to the host", {
+  timeout: 300_000,
+}, async (t) => {
+  const { token } = await visitor();
+  const attributes = Array.from({ length: 60_000 }, (_, index) => `a${index}`).join(' ');
+  const pages = {
+    'deep text under bold, behind a comment that ends oddly': `<!----!>${'<div>'.repeat(100_000)}<b>${'x'.repeat(512 << 10)}`,
+    'a paragraph of 60,000 attributes': `<p ${attributes}>`,
+  };
+  const outcomes = {};
+  for (const [name, page] of Object.entries(pages)) {
+    const before = processorSeconds();
+    const answer = await ingest({ token, grades_html: page });
+    const spent = processorSeconds() - before;
+    t.diagnostic(`${name}: ${answer.status} after ${spent.toFixed(2)} s of the host's processor time`);
+    outcomes[name] = [answer.status, answer.text, spent < 10 ? 'under 10 s' : `${spent.toFixed(1)} s`];
+  }
+  const refused = [400, 'unreadable grades_html', 'under 10 s'];
+  assert.deepEqual(outcomes, Object.fromEntries(Object.keys(pages).map((name) => [name, refused])));
 });
 
 test('posted pages are read two at a time across the server, and the others are asked back shortly', async (t) => {
