@@ -122,7 +122,8 @@ constexpr TagSet headings{GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4
 // clang-format on
 
 constexpr std::string_view html_whitespace = " \t\n\f\r";
-/// Characters that the parser drops from a body, and that leave it free to take a frameset.
+/// Blanks and the null characters that the parser drops: text of these alone leaves it free to take a frameset, and
+/// stays in a table.
 constexpr std::string_view whitespace_or_null{" \t\n\f\r\0", 6};
 
 [[nodiscard]] constexpr bool is_html_whitespace(char c) {
@@ -751,7 +752,7 @@ void ParserModel::text(std::string_view run) {
     // The parser drops null characters from a body without reopening anything for them.
     if (run.find_first_not_of('\0') == std::string_view::npos) return;
     if (run.find_first_not_of(whitespace_or_null) != std::string_view::npos) frameset_ok_ = Verdict::no;
-    const bool blank = run.find_first_not_of(html_whitespace) == std::string_view::npos;
+    const bool blank = run.find_first_not_of(whitespace_or_null) == std::string_view::npos;
     if (rows_mode() && blank) return;
     // Text moved out of a table: the parser looks through all its open elements for where to put it.
     if (in_table_context()) charge(depth());

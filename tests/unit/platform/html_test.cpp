@@ -195,6 +195,7 @@ TEST(Html, CountsAtLeastWhatTheParserBuilds) {
         {"<script></!--<script></script><p>", Context::document},
         {"<h3><z><h4></h3><z><h>", Context::document},
         {"<p><font><ul>\0<li>c<li>l"sv, Context::document},
+        {"<table><tr><i><tr>\0\r<p>x<ul><"sv, Context::document},
     };
     for (const auto& [piece, context] : cases) {
         const std::string page = repeat(piece, 3);
