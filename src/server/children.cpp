@@ -12,8 +12,9 @@ std::optional<int> run_as_child(std::span<const char* const> arguments) {
     if (arguments.size() < 2) return std::nullopt;
     const std::string_view mode = arguments[1];
     const auto rest = arguments.subspan(2);
-    if (mode == emargement::extract_sheet_argument && rest.empty()) return emargement::run_extract_sheet();
-    if (mode == emargement::stamp_letterhead_argument && rest.empty()) return emargement::run_stamp_letterhead();
+    // These two take nothing from the arguments that follow.
+    if (mode == emargement::extract_sheet_argument) return emargement::run_extract_sheet();
+    if (mode == emargement::stamp_letterhead_argument) return emargement::run_stamp_letterhead();
     if (mode == grades::read_posted_report_argument) return grades::run_read_posted_report(rest);
     return std::nullopt;
 }
