@@ -322,6 +322,10 @@ private:
     [[nodiscard]] std::optional<std::size_t> find_in_scope(GumboTag tag, const TagSet& boundaries) const;
     void merge_attributes(const Token& token, MergedAttributes& onto);
 
+    /// A group of columns, current, holds nothing but columns and blanks: anything else closes it first.
+    void close_column_group() {
+        if (!stack_.empty() && stack_.back().tag == GUMBO_TAG_COLGROUP) pop_to(stack_.size() - 1);
+    }
     void start_table_part(GumboTag tag);
     void start_isindex();
     void close_paragraph();
@@ -466,6 +470,7 @@ TextKind ParserModel::start_in_head(const Token& token) {
 
 TextKind ParserModel::start_in_body(const Token& token) {
     const GumboTag tag = token.tag;
+    if (tag != GUMBO_TAG_COL && tag != GUMBO_TAG_TEMPLATE && tag != GUMBO_TAG_HTML) close_column_group();
     // Where rows go, the parser looks through all its open elements for where to put anything else.
     if (in_table_context() && !table_parts.contains(tag)) charge(depth());
     if (frameset_closers.contains(tag)) close_frameset_door(Verdict::yes);
@@ -657,6 +662,7 @@ void ParserModel::end_in_head(const Token& token) {
 
 void ParserModel::end_in_body(const Token& token) {
     const GumboTag tag = token.tag;
+    if (tag != GUMBO_TAG_COL && tag != GUMBO_TAG_COLGROUP && tag != GUMBO_TAG_TEMPLATE) close_column_group();
     if (formatting.contains(tag)) return adopt(tag);
     switch (tag) {
         case GUMBO_TAG_FORM: return end_form();
@@ -753,6 +759,7 @@ void ParserModel::text(std::string_view run) {
     if (run.find_first_not_of('\0') == std::string_view::npos) return;
     if (run.find_first_not_of(whitespace_or_null) != std::string_view::npos) frameset_ok_ = Verdict::no;
     const bool blank = run.find_first_not_of(whitespace_or_null) == std::string_view::npos;
+    if (!blank) close_column_group();
     if (rows_mode() && blank) return;
     // Text moved out of a table: the parser looks through all its open elements for where to put it.
     if (in_table_context()) charge(depth());
