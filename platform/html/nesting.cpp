@@ -187,7 +187,38 @@ struct Token {
     std::size_t name_bytes = 0;
     /// The value of its first "type" attribute as written, which tells a hidden field.
     std::optional<std::string_view> type;
+    /// For a formatting element: the names and values of its attributes as written, which tell alike ones apart.
+    std::vector<std::pair<std::string_view, std::string_view>> named_values;
 };
+
+/// A formatting element's attributes as the parser compares them: names in lower case, the first of each name only,
+/// in any order. Values that hold a character reference or characters that the parser replaces may be read alike
+/// although written otherwise, which the scan cannot tell.
+struct AlikeKey {
+    std::string names;
+    std::string values;
+    bool uncertain = false;
+};
+
+AlikeKey alike_key(const Token& token) {
+    auto named_values = token.named_values;
+    for (auto& [name, value] : named_values) {
+        if (name.contains('\0') || !text::is_valid_utf8(name)) return {.uncertain = true};
+    }
+    std::ranges::stable_sort(named_values, [](const auto& a, const auto& b) {
+        return std::ranges::lexicographical_compare(a.first, b.first, {}, text::to_ascii_lower, text::to_ascii_lower);
+    });
+    AlikeKey key;
+    for (std::size_t index = 0; index < named_values.size(); ++index) {
+        const auto& [name, value] = named_values[index];
+        if (index > 0 && text::equals_ignoring_ascii_case(name, named_values[index - 1].first)) continue;
+        key.names.append(text::ascii_lower(name)).push_back('\0');
+        key.values.append(value).push_back('\0');
+        key.uncertain = key.uncertain || value.find_first_of(std::string_view("&\r\0", 3)) != std::string_view::npos ||
+                        !text::is_valid_utf8(value);
+    }
+    return key;
+}
 
 /// The attributes that the parser gathers on the html or the body element from repeated tags.
 struct MergedAttributes {
@@ -260,6 +291,7 @@ private:
     struct Entry {
         GumboTag tag;
         std::string_view attributes;
+        AlikeKey alike;
         std::size_t attribute_count = 0;
         /// How far from the bottom its element was opened, and so how far at most the parser walks up to find it.
         std::size_t height = 0;
@@ -345,7 +377,7 @@ private:
     [[nodiscard]] std::optional<std::size_t> position_of(std::size_t entry);
     void adopt(GumboTag tag);
     void adopt_into_block(std::size_t formatting, std::size_t block);
-    void keep_few_alike(const Token& token);
+    void keep_few_alike(const Token& token, const AlikeKey& key);
     void reconstruct();
     /// The parser's copy of a formatting element, as it reopens or moves it.
     void copy(const Entry& entry);
@@ -782,10 +814,12 @@ void ParserModel::doctype(std::string_view declaration) {
 void ParserModel::push(GumboTag tag, const Token& token) {
     std::uint32_t entry = no_entry;
     if (formatting.contains(tag)) {
-        keep_few_alike(token);
+        AlikeKey key = alike_key(token);
+        keep_few_alike(token, key);
         entry = static_cast<std::uint32_t>(entries_.size());
         entries_.push_back({.tag = tag,
                             .attributes = token.attributes,
+                            .alike = std::move(key),
                             .attribute_count = token.attribute_count,
                             .height = depth() + 1});
     } else if (markers.contains(tag)) {
@@ -1091,8 +1125,9 @@ void ParserModel::adopt_into_block(std::size_t formatting, std::size_t block) {
     for (std::size_t& table : tables_) table += table > block ? 1 : 0;
 }
 
-void ParserModel::keep_few_alike(const Token& token) {
+void ParserModel::keep_few_alike(const Token& token, const AlikeKey& key) {
     std::size_t alike = 0;
+    std::size_t maybe_alike = 0;
     std::size_t earliest = 0;
     for (std::size_t entry = entries_.size(); entry-- > 0;) {
         charge(1);
@@ -1102,11 +1137,15 @@ void ParserModel::keep_few_alike(const Token& token) {
         // The parser looks up each of the candidate's attributes among the new element's.
         charge(candidate.attribute_count * (1 + token.attribute_count + token.name_bytes / bytes_per_step) +
                std::min(candidate.attributes.size(), token.attributes.size()) / bytes_per_step);
-        if (candidate.attributes == token.attributes) {
+        if (candidate.alike.names != key.names) continue;
+        if (candidate.alike.values == key.values) {
             ++alike;
             earliest = entry;
+        } else if (candidate.alike.uncertain || key.uncertain) {
+            ++maybe_alike;
         }
     }
+    if (maybe_alike > 0 && alike + maybe_alike >= most_alike) unforeseen_ = true;
     if (alike >= most_alike) unlist(earliest);
 }
 
@@ -1324,6 +1363,7 @@ std::optional<Token> Scan::rest_of_tag(GumboTag tag) {
                     at = At::before_value;
                 } else {
                     name = attribute_name(token);
+                    if (formatting.contains(tag)) token.named_values.emplace_back(name, std::string_view());
                     at = skip_if('=') ? At::before_value : At::after_name;
                 }
                 break;
@@ -1332,11 +1372,13 @@ std::optional<Token> Scan::rest_of_tag(GumboTag tag) {
                     const std::size_t close = rest_.find(c, 1);
                     if (close == std::string_view::npos) return std::nullopt;
                     if (name == "type" && !token.type) token.type = rest_.substr(1, close - 1);
+                    if (!token.named_values.empty()) token.named_values.back().second = rest_.substr(1, close - 1);
                     skip(close + 1);
                     at = At::after_quoted_value;
                 } else {
                     const std::string_view value = rest_.substr(0, rest_.find_first_of(" \t\n\f\r>"));
                     if (name == "type" && !token.type) token.type = value;
+                    if (!token.named_values.empty()) token.named_values.back().second = value;
                     skip(value.size());
                     at = At::before_name;
                 }

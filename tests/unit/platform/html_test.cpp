@@ -194,6 +194,8 @@ TEST(Html, CountsAtLeastWhatTheParserBuilds) {
         {"<a><template><td></template><a><o><f>", Context::document},
         {"<script></!--<script></script><p>", Context::document},
         {"<h3><z><h4></h3><z><h>", Context::document},
+        {"<font sIze=2><font size=2><font size=2><font size=2></font></font><b></font><b><i></font><p>",
+         Context::document},
         {"<nobr><ul><ul><table><col><ul><ul><a><nobr><o><f><f><div><p><u><a><nobr>", Context::document},
         {"<p><font><ul>\0<li>c<li>l"sv, Context::document},
         {"<table><tr><i><tr>\0\r<p>x<ul><"sv, Context::document},
