@@ -197,13 +197,20 @@ struct Token {
 struct AlikeKey {
     std::string names;
     std::string values;
-    bool uncertain = false;
+    bool uncertain_values = false;
+    /// Names that the parser rewrites leave uncertain whether any other element is alike.
+    bool uncertain_names = false;
+
+    [[nodiscard]] bool maybe_alike(const AlikeKey& other) const {
+        if (uncertain_names || other.uncertain_names) return true;
+        return names == other.names && (uncertain_values || other.uncertain_values);
+    }
 };
 
 AlikeKey alike_key(const Token& token) {
     auto named_values = token.named_values;
     for (auto& [name, value] : named_values) {
-        if (name.contains('\0') || !text::is_valid_utf8(name)) return {.uncertain = true};
+        if (name.contains('\0') || !text::is_valid_utf8(name)) return {.uncertain_names = true};
     }
     std::ranges::stable_sort(named_values, [](const auto& a, const auto& b) {
         return std::ranges::lexicographical_compare(a.first, b.first, {}, text::to_ascii_lower, text::to_ascii_lower);
@@ -214,8 +221,9 @@ AlikeKey alike_key(const Token& token) {
         if (index > 0 && text::equals_ignoring_ascii_case(name, named_values[index - 1].first)) continue;
         key.names.append(text::ascii_lower(name)).push_back('\0');
         key.values.append(value).push_back('\0');
-        key.uncertain = key.uncertain || value.find_first_of(std::string_view("&\r\0", 3)) != std::string_view::npos ||
-                        !text::is_valid_utf8(value);
+        key.uncertain_values = key.uncertain_values ||
+                               value.find_first_of(std::string_view("&\r\0", 3)) != std::string_view::npos ||
+                               !text::is_valid_utf8(value);
     }
     return key;
 }
@@ -1137,11 +1145,11 @@ void ParserModel::keep_few_alike(const Token& token, const AlikeKey& key) {
         // The parser looks up each of the candidate's attributes among the new element's.
         charge(candidate.attribute_count * (1 + token.attribute_count + token.name_bytes / bytes_per_step) +
                std::min(candidate.attributes.size(), token.attributes.size()) / bytes_per_step);
-        if (candidate.alike.names != key.names) continue;
-        if (candidate.alike.values == key.values) {
+        if (candidate.alike.names == key.names && candidate.alike.values == key.values && !key.uncertain_names &&
+            !candidate.alike.uncertain_names) {
             ++alike;
             earliest = entry;
-        } else if (candidate.alike.uncertain || key.uncertain) {
+        } else if (candidate.alike.maybe_alike(key)) {
             ++maybe_alike;
         }
     }
