@@ -913,19 +913,37 @@ void ParserModel::start_table_part(GumboTag tag) {
     if (!rows_go_here()) return;
     const std::size_t boundary = tables_.back();
     const Content content = stack_[boundary].content;
+    const auto row = find_in_scope(GUMBO_TAG_TR, table_scope);
+    const auto open_section =
+        std::max({find_in_scope(GUMBO_TAG_TBODY, table_scope), find_in_scope(GUMBO_TAG_THEAD, table_scope),
+                  find_in_scope(GUMBO_TAG_TFOOT, table_scope)});
+    const bool cell = tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH;
     // A template of rows takes rows, filling in none of the parts above; one of cells takes cells alone. Any other
     // part closes the open row or cell there, if any, and is dropped.
     if (content == Content::rows || content == Content::cells) {
-        const bool taken =
-            tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH || (tag == GUMBO_TAG_TR && content == Content::rows);
-        if (!taken) {
-            const auto row = find_in_scope(content == Content::rows ? GUMBO_TAG_TR : GUMBO_TAG_TD, table_scope);
-            const auto cell = content == Content::cells ? find_in_scope(GUMBO_TAG_TH, table_scope) : std::nullopt;
-            if (row || cell) pop_to(std::max(row.value_or(0), cell.value_or(0)), Markers::clear_after_cell);
+        if (!cell && !(tag == GUMBO_TAG_TR && content == Content::rows)) {
+            const auto td = content == Content::cells ? std::max(find_in_scope(GUMBO_TAG_TD, table_scope),
+                                                                 find_in_scope(GUMBO_TAG_TH, table_scope))
+                                                      : row;
+            if (td) pop_to(*td, Markers::clear_after_cell);
             return;
         }
+        if (cell && row) {
+            pop_to(*row + 1, Markers::clear_after_cell);
+            return push(tag, Token{.tag = tag});
+        }
         pop_to(boundary + 1, Markers::clear_after_cell);
-        if (tag != GUMBO_TAG_TR && content == Content::rows) push_implied(GUMBO_TAG_TR);
+        if (cell && content == Content::rows) push_implied(GUMBO_TAG_TR);
+        return push(tag, Token{.tag = tag});
+    }
+    // A cell goes in the open row, a row in the open section, once what they hold is closed.
+    if (cell && row) {
+        pop_to(*row + 1, Markers::clear_after_cell);
+        return push(tag, Token{.tag = tag});
+    }
+    if ((cell || tag == GUMBO_TAG_TR) && open_section) {
+        pop_to(*open_section + 1, Markers::clear_after_cell);
+        if (cell) push_implied(GUMBO_TAG_TR);
         return push(tag, Token{.tag = tag});
     }
     pop_to(boundary + 1, Markers::clear_after_cell);

@@ -194,6 +194,7 @@ TEST(Html, CountsAtLeastWhatTheParserBuilds) {
         {"<a><template><td></template><a><o><f>", Context::document},
         {"<script></!--<script></script><p>", Context::document},
         {"<h3><z><h4></h3><z><h>", Context::document},
+        {"<table><font y><tfoot><tr>></tfoot><", Context::document},
         {"<font sIze=2><font size=2><font size=2><font size=2></font></font><b></font><b><i></font><p>",
          Context::document},
         {"<nobr><ul><ul><table><col><ul><ul><a><nobr><o><f><f><div><p><u><a><nobr>", Context::document},
