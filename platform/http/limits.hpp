@@ -31,6 +31,9 @@ struct Limits {
     /// answer; the others wait for a turn, for as long as a body may stall. Each such request keeps a core busy for a
     /// while: a crowd of them on every core would slow every other request of the server as much.
     std::size_t bulk_requests = std::max(2U, std::thread::hardware_concurrency() / 2);
+    /// How long a turn lasts at most. Work on a body takes far less; a handler that then waits on something else, such
+    /// as the school or a child process, holds up the others no longer than this.
+    std::chrono::milliseconds bulk_turn_time = 1s;
     std::size_t bulk_body_bytes = std::size_t{256} << 10;
 };
 

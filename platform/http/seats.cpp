@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <span>
 #include <utility>
 
 namespace kova::http {
@@ -38,19 +39,28 @@ Seats::Seat::Wait::~Wait() {
 }
 
 std::optional<Seats::Turn> Seats::Seat::wait_for_turn(SteadyTime deadline) {
-    std::unique_lock lock(seats_->turns_mutex_);
-    if (!seats_->turn_given_back_.wait_until(lock, deadline, [this] { return seats_->turns_left_ > 0; })) {
-        return std::nullopt;
+    Seats& seats = *seats_;
+    const std::span turns(seats.turns_.get(), seats.turn_count());
+    std::unique_lock lock(seats.turns_mutex_);
+    while (true) {
+        const SteadyTime moment = now();
+        const auto first_free = std::ranges::min_element(turns, {}, &TurnSlot::ends);
+        if (first_free->ends <= moment) {
+            *first_free = {.ends = moment + seats.limits_.bulk_turn_time, .holder = seats.next_turn_holder_++};
+            return Turn(seats_, static_cast<std::size_t>(first_free - turns.begin()), first_free->holder);
+        }
+        if (moment >= deadline) return std::nullopt;
+        seats.turn_given_back_.wait_until(lock, std::min(deadline, first_free->ends));
     }
-    --seats_->turns_left_;
-    return Turn(seats_);
 }
 
 Seats::Turn::~Turn() {
     if (seats_ == nullptr) return;
     {
         const std::scoped_lock lock(seats_->turns_mutex_);
-        ++seats_->turns_left_;
+        TurnSlot& turn = seats_->turns_[index_];
+        if (turn.holder != id_) return;
+        turn = {};
     }
     seats_->turn_given_back_.notify_one();
 }
@@ -59,7 +69,7 @@ Seats::Seats(Limits limits)
     : limits_(std::move(limits)),
       slots_(std::make_unique<Slot[]>(limits_.connections)),
       free_slots_(limits_.connections),
-      turns_left_(std::max<std::size_t>(limits_.bulk_requests, 1)) {
+      turns_(std::make_unique<TurnSlot[]>(turn_count())) {
     // Handed out from the back: the first places first.
     std::iota(free_slots_.rbegin(), free_slots_.rend(), std::size_t{0});
 }

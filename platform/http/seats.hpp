@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -52,18 +53,21 @@ public:
         std::size_t slot_;
     };
 
-    /// One of the turns of `bulk_requests`, given back when destroyed.
+    /// One of the turns of `bulk_requests`, given back when destroyed or once `bulk_turn_time` has passed.
     class Turn {
     public:
-        Turn(Turn&& other) noexcept : seats_(std::exchange(other.seats_, nullptr)) {}
+        Turn(Turn&& other) noexcept
+            : seats_(std::exchange(other.seats_, nullptr)), index_(other.index_), id_(other.id_) {}
         Turn& operator=(Turn&&) = delete;
         ~Turn();
 
     private:
         friend class Seat;
-        explicit Turn(Seats* seats) : seats_(seats) {}
+        Turn(Seats* seats, std::size_t index, std::uint64_t id) : seats_(seats), index_(index), id_(id) {}
 
         Seats* seats_;
+        std::size_t index_;
+        std::uint64_t id_;
     };
 
     explicit Seats(Limits limits);
@@ -84,8 +88,15 @@ private:
         SteadyTime since;
     };
     using ClientCounts = std::map<std::string, std::size_t, std::less<>>;
+    /// A turn, free once it has ended.
+    struct TurnSlot {
+        SteadyTime ends;
+        /// Who has it, so that a holder whose turn has passed to another does not end it.
+        std::uint64_t holder = 0;
+    };
 
     [[nodiscard]] bool crowded(std::size_t taken) const;
+    [[nodiscard]] std::size_t turn_count() const { return std::max<std::size_t>(limits_.bulk_requests, 1); }
     void close_long_waits(SteadyTime now);
     void give_back(const Seat& seat);
 
@@ -103,7 +114,8 @@ private:
 
     std::mutex turns_mutex_;
     std::condition_variable turn_given_back_;
-    std::size_t turns_left_;
+    const std::unique_ptr<TurnSlot[]> turns_;
+    std::uint64_t next_turn_holder_ = 1;
 };
 
 class Seats::Seat::Wait {

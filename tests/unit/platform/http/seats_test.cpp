@@ -68,7 +68,7 @@ TEST(Seats, AWaitForARequestCallsOnNoAllocator) {
 }
 
 TEST(Seats, GivesTurnsAtLargeRequestsOnlyAsFastAsTheyComeBack) {
-    Seats seats({.bulk_requests = 2});
+    Seats seats({.bulk_requests = 2, .bulk_turn_time = 1h});
     auto seat = seats.take("192.0.2.1");
     ASSERT_TRUE(seat);
     const auto at_once = std::chrono::steady_clock::now();
@@ -87,6 +87,16 @@ TEST(Seats, GivesTurnsAtLargeRequestsOnlyAsFastAsTheyComeBack) {
     EXPECT_EQ(waited, true);
     // The waiter has given its turn back in turn.
     EXPECT_TRUE(seat->wait_for_turn(at_once));
+}
+
+// A handler that waits on the school or on a child process meanwhile holds the others up for a while only.
+TEST(Seats, GivesATurnThatHasLastedItsTimeToTheNext) {
+    Seats seats({.bulk_requests = 1, .bulk_turn_time = 50ms});
+    auto seat = seats.take("192.0.2.1");
+    ASSERT_TRUE(seat);
+    const auto first = seat->wait_for_turn(std::chrono::steady_clock::now());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(seat->wait_for_turn(std::chrono::steady_clock::now() + 60s));
 }
 
 }  // namespace

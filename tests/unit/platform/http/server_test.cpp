@@ -272,7 +272,7 @@ TEST_F(HttpServer, HandlesAsManyLargeBodiesAtOnceAsItHasTurns) {
         },
         1 << 10);
     // One turn, for bodies of over four bytes, which waits as long as a body may stall.
-    start({.stall_time = 20ms, .bulk_requests = 1, .bulk_body_bytes = 4});
+    start({.stall_time = 20ms, .bulk_requests = 1, .bulk_turn_time = 1h, .bulk_body_bytes = 4});
     RawClient first = client();
     first.say("POST /hold HTTP/1.1\r\nContent-Length: 10\r\n\r\nfirst body");
     arrived.wait();
