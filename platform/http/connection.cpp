@@ -257,6 +257,7 @@ private:
         parser.request.peer = socket_.peer();
         parser.request.body_source = [this, &parser](std::size_t limit) { return read_body(parser, limit); };
         const Response response = answer(parser.request);
+        turn_.reset();
 
         const bool keep_alive = parser.speaks_1_1 && parser.keep_alive() && skip_body(parser);
         deliver(response, {.keep_alive = keep_alive,
@@ -324,6 +325,12 @@ private:
             const auto received = socket_.receive(input_.room(), pace.deadline());
             if (!received) return std::unexpected(refusal_for(received.error()));
             input_.commit(*received);
+        }
+        // Only once the body is here: a client who sends slowly holds up nobody else's.
+        if (parser.body.size() > limits_.bulk_body_bytes) {
+            auto turn = seat_.wait_for_turn(now() + limits_.stall_time);
+            if (!turn) return std::unexpected(Status::service_unavailable);
+            turn_.emplace(std::move(*turn));
         }
         return std::move(parser.body);
     }
@@ -393,6 +400,8 @@ private:
     const Limits& limits_;
     Input input_;
     std::string head_;
+    /// Held from the end of a large body until its answer has been made.
+    std::optional<Seats::Turn> turn_;
     bool broken_ = false;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <thread>
 #include <vector>
 
 #include "platform/ip_address.hpp"
@@ -25,6 +27,14 @@ struct Limits {
     std::chrono::milliseconds head_time = 15s;
     /// How far a body, in either direction, may fall behind the pace of a very slow line.
     std::chrono::milliseconds stall_time = 30s;
+    /// Requests whose body is over `bulk_body_bytes` that are handled at once, from the end of their body to their
+    /// answer; the others wait for a turn, for as long as a body may stall. Each such request keeps a core busy for a
+    /// while: a crowd of them on every core would slow every other request of the server as much.
+    std::size_t bulk_requests = std::max(2U, std::thread::hardware_concurrency() / 2);
+    /// How long a turn lasts at most. Work on a body takes far less; a handler that then waits on something else, such
+    /// as the school or a child process, holds up the others no longer than this.
+    std::chrono::milliseconds bulk_turn_time = 1s;
+    std::size_t bulk_body_bytes = std::size_t{256} << 10;
 };
 
 }  // namespace kova::http

@@ -8,6 +8,8 @@
 
 #include <malloc.h>
 
+#include "support/allocation_count.hpp"
+
 namespace kova {
 namespace {
 
@@ -27,7 +29,10 @@ Watch watch;
 // Every new block is filled with this, so that what an earlier owner left in it is never taken for a copy.
 constexpr unsigned char poison = 0xA5;
 
+thread_local std::size_t allocations = 0;
+
 void* allocate(std::size_t size) noexcept {
+    ++allocations;
     void* block = std::malloc(size == 0 ? 1 : size);
     if (block != nullptr) std::memset(block, poison, malloc_usable_size(block));
     return block;
@@ -72,6 +77,10 @@ std::size_t FreedBlockWatch::blocks_holding_needle() const {
 
 std::size_t FreedBlockWatch::blocks_freed() const {
     return watch.freed;
+}
+
+std::size_t allocations_on_this_thread() {
+    return allocations;
 }
 
 }  // namespace kova

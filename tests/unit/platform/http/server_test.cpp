@@ -256,6 +256,37 @@ TEST_F(HttpServer, BlockedHandlersHoldUpNobodyAndEndWithTheServer) {
     EXPECT_EQ(idle.hear(), "");
 }
 
+TEST_F(HttpServer, HandlesAsManyLargeBodiesAtOnceAsItHasTurns) {
+    std::latch arrived(1);
+    std::latch release(1);
+    router.add(
+        "POST", "/hold",
+        [&](Request& request) {
+            auto body = request.read_body();
+            if (!body) return Response(body.error());
+            if (*body == "first body") {
+                arrived.count_down();
+                release.wait();
+            }
+            return plain(*body);
+        },
+        1 << 10);
+    // One turn, for bodies of over four bytes, which waits as long as a body may stall.
+    start({.stall_time = 20ms, .bulk_requests = 1, .bulk_turn_time = 1h, .bulk_body_bytes = 4});
+    RawClient first = client();
+    first.say("POST /hold HTTP/1.1\r\nContent-Length: 10\r\n\r\nfirst body");
+    arrived.wait();
+
+    const std::string_view second = "POST /hold HTTP/1.1\r\nContent-Length: 11\r\n\r\nsecond body";
+    EXPECT_THAT(ask(second), StartsWith("HTTP/1.1 503"));
+    EXPECT_THAT(ask("POST /hold HTTP/1.1\r\nContent-Length: 4\r\n\r\nsmol"), EndsWith("\r\n\r\nsmol"));
+    EXPECT_THAT(ask(get_root), StartsWith("HTTP/1.1 200"));
+
+    release.count_down();
+    EXPECT_THAT(first.hear("first body"), StartsWith("HTTP/1.1 200"));
+    EXPECT_THAT(ask(second), AllOf(StartsWith("HTTP/1.1 200"), EndsWith("\r\n\r\nsecond body")));
+}
+
 TEST_F(HttpServer, TurnsAwayClientsBeyondItsLimitUntilOneLeaves) {
     start({.connections = 1});
     RawClient first = client();
