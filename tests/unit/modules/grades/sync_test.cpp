@@ -1,10 +1,13 @@
 #include "modules/grades/sync.hpp"
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <limits>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -31,13 +34,16 @@ std::set<std::string> own_children() {
     return children;
 }
 
-/// Whether the process may map no more than some number of bytes. False once it has ended.
-bool has_address_space_limit(const std::string& pid) {
+/// How many bytes the process may map at most; the greatest number when it has no limit, or has ended.
+std::uint64_t address_space_limit(const std::string& pid) {
+    constexpr std::string_view name = "Max address space";
     std::ifstream limits(fmt::format("/proc/{}/limits", pid));
     for (std::string line; std::getline(limits, line);) {
-        if (line.starts_with("Max address space")) return !line.contains("unlimited");
+        if (!line.starts_with(name)) continue;
+        std::uint64_t bytes = 0;
+        if (std::istringstream(line.substr(name.size())) >> bytes) return bytes;
     }
-    return false;
+    return std::numeric_limits<std::uint64_t>::max();
 }
 
 TEST(SyncIngest, APageFindsTheServerBusyWhileItReadsAsManyAsItLetsItself) {
@@ -84,7 +90,7 @@ TEST(SyncIngest, APostedPageIsReadInAChildThatMayTakeOnlySoMuchMemory) {
             if (before.contains(child)) continue;
             seen = true;
             // Until it has set its limits, the child has those of this process.
-            limited = limited || has_address_space_limit(child);
+            limited = limited || address_space_limit(child) < address_space_limit("self");
         }
         std::this_thread::sleep_for(1ms);
     }
