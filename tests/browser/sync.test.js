@@ -57,6 +57,19 @@ function hostChildren() {
   return readdirSync(`/proc/${host.pid}/task`).flatMap(childrenOf).map(Number);
 }
 
+/** A token that the host gave another browser. */
+async function knownToken() {
+  const other = host.student();
+  await other.get('/sync');
+  return other.cookies.get('kova_sync');
+}
+
+const postPage = async (grades_html) =>
+  host.student().post('/api/sync/ingest', {
+    body: JSON.stringify({ token: await knownToken(), grades_html }),
+    headers: { 'content-type': 'text/plain' },
+  });
+
 // A report of many units, which the host takes a moment to read.
 const longReport = `<html><body><table>${Array.from(
   { length: 10_000 },
@@ -70,9 +83,7 @@ const longReport = `<html><body><table>${Array.from(
  * left for another page until `release`.
  */
 async function occupyReadingPlaces() {
-  const other = host.student();
-  await other.get('/sync');
-  const body = JSON.stringify({ token: other.cookies.get('kova_sync'), grades_html: longReport });
+  const body = JSON.stringify({ token: await knownToken(), grades_html: longReport });
   const stopped = new Set();
   // A child that ends before it is seen leaves its place, and its poster posts again.
   const poster = async () => {
@@ -134,8 +145,12 @@ test('a busy KOVA is asked again after the wait that it gives, and the student h
   const { syncPage, portalPage, link } = await portalWithBookmark(t);
   const release = await occupyReadingPlaces();
   try {
+    const busy = await postPage('<p>x');
+    assert.ok([429, 503].includes(busy.status), `${busy.status} ${busy.text}`);
+    const retrying = `serveur occupé — nouvel essai dans ${Math.min(Number(busy.headers['retry-after']), 10)} s…`;
+
     await runBookmark(portalPage, link);
-    await banner(portalPage, 'serveur occupé — nouvel essai dans 5 s…');
+    await banner(portalPage, retrying);
     await banner(
       portalPage,
       'serveur toujours occupé, tes notes n’ont pas été envoyées — réessaie dans quelques minutes',
@@ -143,7 +158,7 @@ test('a busy KOVA is asked again after the wait that it gives, and the student h
     assert.equal(await syncPage.locator('#table').isVisible(), false);
 
     await runBookmark(portalPage, link);
-    await banner(portalPage, 'serveur occupé — nouvel essai dans 5 s…');
+    await banner(portalPage, retrying);
   } finally {
     await release();
   }
