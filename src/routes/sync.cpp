@@ -69,7 +69,9 @@ std::string cookie_for(std::string_view token) {
 }
 
 Response for_any_origin(Response answer) {
-    return std::move(answer).with_header("access-control-allow-origin", "*");
+    return std::move(answer)
+        .with_header("access-control-allow-origin", "*")
+        .with_header("access-control-expose-headers", "Retry-After");
 }
 
 }  // namespace

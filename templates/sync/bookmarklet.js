@@ -1,10 +1,16 @@
 // The bookmarklet's script. It runs inside the portal's own page, signed in there, reads the student's grade report
-// as that page would, and posts it to KOVA. It cannot read KOVA's answer: the sync page waits for the grades instead.
+// as that page would, and posts it to KOVA. A plain-text post is a simple request, which needs no preflight, and
+// KOVA's answer lets any origin read it and its Retry-After: so the student is told what became of the grades.
 // The server serves it called with the portal's host name.
 (function syncGradesFromPortal(portalHost) {
   const viewerPath = '/OpDotNet/Commun/Assistant/Reporting/MSReportViewer.aspx';
   const contextPath = '/OpDotNet/Context/context.jsx?appId=0';
   const colours = { failure: '#c0392b', success: '#1e8449', neutral: '#2c3e50' };
+  // KOVA reads a few pages at a time, and asks the others to come back shortly.
+  const busyStatuses = new Set([429, 503]);
+  const retries = 3;
+  const usualWaitSeconds = 3;
+  const longestWaitSeconds = 10;
 
   function showBanner(message, kind) {
     let banner = document.getElementById('kova-toast');
@@ -74,6 +80,41 @@
     }
   }
 
+  const outcomeMessages = {
+    busy: 'serveur toujours occupé, tes notes n’ont pas été envoyées — réessaie dans quelques minutes',
+    refused: 'ce relevé de notes n’a pas pu être lu — rien n’a été modifié',
+    'unknown-token': 'ce favori n’est plus reconnu — rouvre la page Sync de KOVA et glisse le nouveau favori',
+    failed: 'tes notes n’ont pas pu être enregistrées — réessaie plus tard',
+    unreachable: 'échec de l’envoi vers KOVA',
+  };
+
+  /** The wait that a busy answer asks for, in seconds, within reason. */
+  function waitAskedBy(answer) {
+    const asked = Number.parseInt(answer.headers.get('Retry-After') ?? '', 10);
+    return Number.isInteger(asked) && asked >= 0 ? Math.min(asked, longestWaitSeconds) : usualWaitSeconds;
+  }
+
+  const pause = (seconds) => new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+
+  /** Posts the grades, again while KOVA is busy, and tells what became of them. */
+  async function sendToKova(address, body) {
+    for (let attempt = 0; ; attempt += 1) {
+      let answer;
+      try {
+        answer = await fetch(address, { method: 'POST', headers: { 'Content-Type': 'text/plain' }, body });
+      } catch {
+        return 'unreachable';
+      }
+      if (answer.ok) return 'stored';
+      if (answer.status === 403) return 'unknown-token';
+      if (!busyStatuses.has(answer.status)) return answer.status < 500 ? 'refused' : 'failed';
+      if (attempt === retries) return 'busy';
+      const seconds = waitAskedBy(answer);
+      showBanner(`serveur occupé — nouvel essai dans ${seconds} s…`, 'neutral');
+      await pause(seconds);
+    }
+  }
+
   async function run() {
     if (location.hostname !== portalHost) {
       showBanner(`ouvre d'abord VELD (${portalHost}) puis clique le favori`, 'failure');
@@ -87,18 +128,10 @@
       return;
     }
     const html = await reportHtml(userId);
-    try {
-      await fetch(`${origin}/api/sync/ingest`, {
-        method: 'POST',
-        mode: 'no-cors',
-        headers: { 'Content-Type': 'text/plain' },
-        body: JSON.stringify({ token, user_id: userId, name: '', grades_html: html }),
-      });
-    } catch {
-      showBanner('échec de l’envoi vers KOVA', 'failure');
-      return;
-    }
-    if (html) showBanner('notes envoyées ✓ retourne sur l’onglet KOVA', 'success');
+    const body = JSON.stringify({ token, user_id: userId, name: '', grades_html: html });
+    const outcome = await sendToKova(`${origin}/api/sync/ingest`, body);
+    if (outcome !== 'stored') showBanner(outcomeMessages[outcome], 'failure');
+    else if (html) showBanner('notes envoyées ✓ retourne sur l’onglet KOVA', 'success');
     else showBanner('aucune note trouvée sur VELD', 'failure');
   }
 

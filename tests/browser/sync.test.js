@@ -1,5 +1,7 @@
 import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
 import { test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { reportOf } from '../../tools/school/world/grades.js';
 import { accounts } from '../../tools/school/world/people.js';
 import { useBrowser } from '../support/browser.js';
@@ -23,11 +25,92 @@ async function signInToPortal(page, login) {
   await page.getByText('Bienvenue').waitFor();
 }
 
+// A header that the test browser adds to all its requests would make the bookmarklet's post one that asks leave
+// first, which a student's browser never does; without it, the pages come from the one address of the front.
+const asAStudentsBrowser = { extraHTTPHeaders: {} };
+const openSyncPage = (t) => browser.open(t, host.student(), `${front.url}/sync`, asAStudentsBrowser);
+
 /** What a click on the bookmark does: its address runs in the page that is open. */
 const runBookmark = (page, link) => page.evaluate(decodeURIComponent(link.slice('javascript:'.length)));
 
+/** The sync page of a fresh browser, its bookmark, and a tab of the same browser signed in to the portal. */
+async function portalWithBookmark(t) {
+  const syncPage = await openSyncPage(t);
+  const link = await syncPage.locator('#bookmarklet').getAttribute('href');
+  const portalPage = await syncPage.context().newPage();
+  await signInToPortal(portalPage, 'demo');
+  return { syncPage, portalPage, link };
+}
+
+const banner = (page, message) => page.getByText(`KOVA — ${message}`, { exact: true }).waitFor();
+
+/** The host's children that run now. */
+function hostChildren() {
+  // A thread may end between the listing and the reading.
+  const childrenOf = (task) => {
+    try {
+      return readFileSync(`/proc/${host.pid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean);
+    } catch {
+      return [];
+    }
+  };
+  return readdirSync(`/proc/${host.pid}/task`).flatMap(childrenOf).map(Number);
+}
+
+/** A token that the host gave another browser. */
+async function knownToken() {
+  const other = host.student();
+  await other.get('/sync');
+  return other.cookies.get('kova_sync');
+}
+
+const postPage = async (grades_html) =>
+  host.student().post('/api/sync/ingest', {
+    body: JSON.stringify({ token: await knownToken(), grades_html }),
+    headers: { 'content-type': 'text/plain' },
+  });
+
+// A report of many units, which the host takes a moment to read.
+const longReport = `<html><body><table>${Array.from(
+  { length: 10_000 },
+  (_, index) =>
+    `<tr><td class="a136c">Evaluation U${index} - Unité</td></tr>` +
+    '<tr><td class="a145c">Examen<td>1<td class="a153c">2<td class="a157c">12</td></tr>',
+).join('')}</table></body></html>`;
+
+/**
+ * Has the host read two pages posted by other browsers, and stops the children that read them: the host has no place
+ * left for another page until `release`.
+ */
+async function occupyReadingPlaces() {
+  const body = JSON.stringify({ token: await knownToken(), grades_html: longReport });
+  const stopped = new Set();
+  // A child that ends before it is seen leaves its place, and its poster posts again.
+  const poster = async () => {
+    while (stopped.size < 2) {
+      await host.student().post('/api/sync/ingest', { body, headers: { 'content-type': 'text/plain' } });
+    }
+  };
+  const posters = [poster(), poster()];
+  while (stopped.size < 2) {
+    for (const pid of hostChildren().filter((child) => !stopped.has(child))) {
+      try {
+        process.kill(pid, 'SIGSTOP');
+        stopped.add(pid);
+      } catch {
+        // It has ended meanwhile.
+      }
+    }
+    await sleep(1);
+  }
+  return async function release() {
+    for (const pid of stopped) process.kill(pid, 'SIGCONT');
+    await Promise.all(posters);
+  };
+}
+
 test('the bookmarklet brings the grades from the portal to the sync page', async (t) => {
-  const syncPage = await browser.open(t, host.student(), `${front.url}/sync`);
+  const syncPage = await openSyncPage(t);
   const link = await syncPage.locator('#bookmarklet').getAttribute('href');
   assert.ok(link.includes(`'${front.url}/static/sync-bookmarklet.js?t=`), link);
 
@@ -56,8 +139,63 @@ test('the bookmarklet brings the grades from the portal to the sync page', async
   assert.match(await syncPage.locator('#gpa').textContent(), /^\d\.\d\d GPA · \d+\.\d\d ECTS$/);
 });
 
+test('a busy KOVA is asked again after the wait that it gives, and the student hears when it stays busy', {
+  timeout: 300_000,
+}, async (t) => {
+  const { syncPage, portalPage, link } = await portalWithBookmark(t);
+  const release = await occupyReadingPlaces();
+  try {
+    const busy = await postPage('<p>x');
+    assert.ok([429, 503].includes(busy.status), `${busy.status} ${busy.text}`);
+    const retrying = `serveur occupé — nouvel essai dans ${Math.min(Number(busy.headers['retry-after']), 10)} s…`;
+
+    await runBookmark(portalPage, link);
+    await banner(portalPage, retrying);
+    await banner(
+      portalPage,
+      'serveur toujours occupé, tes notes n’ont pas été envoyées — réessaie dans quelques minutes',
+    );
+    assert.equal(await syncPage.locator('#table').isVisible(), false);
+
+    await runBookmark(portalPage, link);
+    await banner(portalPage, retrying);
+  } finally {
+    await release();
+  }
+  await banner(portalPage, 'notes envoyées ✓ retourne sur l’onglet KOVA');
+  await syncPage.getByText('Dernière synchro reçue.').waitFor();
+});
+
+test('the student hears that KOVA could not read the page that the portal gave', async (t) => {
+  const { syncPage, portalPage, link } = await portalWithBookmark(t);
+  await runBookmark(portalPage, link);
+  await banner(portalPage, 'notes envoyées ✓ retourne sur l’onglet KOVA');
+  await syncPage.locator('#table').waitFor();
+
+  await school.publish(`${portal}/OpDotNet/Reserved.ReportViewerWebControl.axd`, {
+    body: `<html><body>${'<table><tr><td>'.repeat(20_000)}</body></html>`,
+  });
+  try {
+    await runBookmark(portalPage, link);
+    await banner(portalPage, 'ce relevé de notes n’a pas pu être lu — rien n’a été modifié');
+  } finally {
+    await school.reset();
+  }
+  await syncPage.getByRole('button', { name: 'Rafraîchir' }).click();
+  await syncPage.getByText('Dernière synchro reçue.').waitFor();
+  assert.equal(await syncPage.locator('#rows tr').count(), reportOf(accounts.demo).units.length);
+});
+
+test('a bookmark whose token KOVA never gave is told to be dragged again', async (t) => {
+  const { portalPage, link } = await portalWithBookmark(t);
+  const stranger = link.replace(/\?t=[-0-9a-f]{36}&/, '?t=00000000-0000-4000-8000-000000000000&');
+  assert.notEqual(stranger, link);
+  await runBookmark(portalPage, stranger);
+  await banner(portalPage, 'ce favori n’est plus reconnu — rouvre la page Sync de KOVA et glisse le nouveau favori');
+});
+
 test('without a portal session the bookmarklet says so and sends nothing', async (t) => {
-  const page = await browser.open(t, host.student(), `${front.url}/sync`);
+  const page = await openSyncPage(t);
   const link = await page.locator('#bookmarklet').getAttribute('href');
   await page.goto(`${portal}/OpDotNet/Noyau/OPErreur.aspx`);
   await school.reset();

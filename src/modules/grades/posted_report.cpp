@@ -20,8 +20,8 @@ using namespace std::chrono_literals;
 
 constexpr log::Target logger{"kova::modules::grades"};
 
-// A student's report takes some tens of kilobytes. Past this, a page is refused unread: the parser's work grows with
-// the page's size too, up to 1.4 s for the costliest 6 MiB.
+// A student's report takes some tens of kilobytes. The child refuses a longer page before it parses anything: the
+// parser's work grows with the page's size too, up to 1.4 s for the costliest 6 MiB.
 constexpr std::size_t max_page_bytes = std::size_t{6} << 20;
 // The parser's own arena stops at 256 MiB.
 constexpr std::size_t child_memory_growth = std::size_t{512} << 20;
@@ -43,7 +43,6 @@ std::optional<std::chrono::milliseconds> milliseconds_in(std::string_view text) 
 
 std::expected<GradesReport, PostedReportFailure> read_posted_report(std::string_view page,
                                                                     std::chrono::milliseconds processor_time) {
-    if (page.size() > max_page_bytes) return std::unexpected(PostedReportFailure::unreadable);
     const auto program = process::own_executable();
     if (!program) return std::unexpected(PostedReportFailure::not_read);
     const auto finished =

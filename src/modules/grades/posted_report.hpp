@@ -8,10 +8,10 @@
 
 #include "records/grades.hpp"
 
-/// A grade report that anybody may post is read in a child process of this program. A page of over 6 MiB is refused
-/// unread, and the scan before parsing refuses those that would cost the parser too much; the child's limits hold
-/// where that scan is wrong: it is killed once it has spent its processor time or mapped 512 MiB more than it started
-/// with, whatever it is doing then.
+/// A grade report that anybody may post is read in a child process of this program. The child refuses a page of over
+/// 6 MiB before parsing it, and the scan before parsing refuses those that would cost the parser too much; the child's
+/// limits hold where that scan is wrong: it is killed once it has spent its processor time or mapped 512 MiB more than
+/// it started with, whatever it is doing then.
 namespace kova::grades {
 
 /// The argument that makes this program the child, followed by its processor time in milliseconds.

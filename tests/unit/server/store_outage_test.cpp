@@ -142,6 +142,26 @@ TEST_F(StoreOutage, AChangeThatTheStoreCannotTakeIsTryAgain) {
     }
 }
 
+// The store takes the lock and gives the captures, then refuses to keep the new list: the key is fine, so the student
+// must hear "try again", and the lock must not outlive the refusal.
+TEST_F(StoreOutage, ACaptureThatTheStoreLocksButWillNotKeepIsTryAgain) {
+    const SignedInUser user = sign_in_as(app, "demo");
+    csrf_token = user.session->csrf_token;
+    const std::string capture = json::write(signature::pulse_signature(6, 0.15));
+    ASSERT_TRUE(redis.call({"ACL", "SETUSER", "default", "resetkeys", "%R~*", "%RW~signature:lock:*"}));
+
+    const auto refused = send("POST", "/api/signature", user.session_id, capture, "application/json");
+    EXPECT_EQ(refused.status, Status::service_unavailable);
+    EXPECT_THAT(refused.body, HasSubstr(R"("error":"unavailable")"));
+    EXPECT_EQ(refused.headers.get("retry-after"), "5");
+
+    ASSERT_TRUE(redis.call({"ACL", "SETUSER", "default", "resetkeys", "~*"}));
+    EXPECT_THAT(send("GET", "/api/signature", user.session_id).body, HasSubstr(R"("stored":false)"));
+    const auto saved = send("POST", "/api/signature", user.session_id, capture, "application/json");
+    EXPECT_EQ(saved.status, Status::ok) << saved.body;
+    EXPECT_THAT(saved.body, HasSubstr(R"("stored":true)"));
+}
+
 TEST_F(StoreOutage, NoSignInIsTriedWhileItsAttemptsCannotBeCounted) {
     redis.stop();
     const auto answer = send("POST", "/auth/login-stream", {}, "username=demo&password=demo");

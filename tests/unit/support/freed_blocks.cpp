@@ -38,9 +38,14 @@ void* allocate(std::size_t size) noexcept {
     return block;
 }
 
+// As the standard one does, so that a child of this program that sets a handler ends as it would in the server.
 void* allocate_or_throw(std::size_t size) {
-    if (void* block = allocate(size)) return block;
-    throw std::bad_alloc();
+    while (true) {
+        if (void* block = allocate(size)) return block;
+        const std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) throw std::bad_alloc();
+        handler();
+    }
 }
 
 void release(void* block) noexcept {

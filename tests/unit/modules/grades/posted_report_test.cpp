@@ -38,7 +38,7 @@ TEST(PostedReport, TheChildsProcessorTimeStopsAPageThatLoopsWithoutAllocating) {
     EXPECT_TRUE(read_posted_report(page)) << "the same page, given the time, is read";
 }
 
-TEST(PostedReport, APageLargerThanAnyReportIsRefusedUnread) {
+TEST(PostedReport, APageLargerThanAnyReportIsRefused) {
     EXPECT_TRUE(read_posted_report(std::string(std::size_t{6} << 20, 'x')));
     const auto refused = read_posted_report(std::string((std::size_t{6} << 20) + 1, 'x'));
     ASSERT_FALSE(refused);
