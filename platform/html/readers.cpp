@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#include <malloc.h>
+
 #include "platform/log.hpp"
 #include "platform/tasks.hpp"
 
@@ -207,6 +209,15 @@ std::optional<std::size_t> number_in(std::string_view text) {
     return number;
 }
 
+/// A reader parses one page after another. Memory that stays mapped from one to the next spares each the faults of
+/// fresh pages, which cost about as much as the parse itself; the memory limit holds all the same.
+void keep_memory_between_pages() {
+    constexpr int largest_block_from_the_heap = 32 << 20;
+    constexpr int free_memory_kept = 64 << 20;
+    ::mallopt(M_MMAP_THRESHOLD, largest_block_from_the_heap);
+    ::mallopt(M_TRIM_THRESHOLD, free_memory_kept);
+}
+
 PageReaders& default_readers() {
     // Never destroyed: a thread may still be reading when the program ends, and the readers end with it anyway.
     static PageReaders* const readers = new PageReaders({}, core_count());
@@ -271,6 +282,7 @@ int run_page_reader(std::span<const char* const> arguments) {
     if (!alarm) return EXIT_FAILURE;
     const std::chrono::milliseconds processor_time(*milliseconds);
     read_pages_in_this_bounded_process();
+    keep_memory_between_pages();
 
     // The parent has gone when its end of standard input closes.
     while (const auto request = process::read_request(max_page_bytes + 1)) {
