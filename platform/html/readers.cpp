@@ -59,6 +59,8 @@ private:
     std::string bytes_;
 };
 
+}  // namespace
+
 std::string answer_for(const ReadTree& read, std::size_t page_bytes) {
     constexpr std::size_t bytes_per_node = 24;
     AnswerWriter answer(read ? page_bytes + (*read)->nodes.size() * bytes_per_node : 1);
@@ -86,6 +88,8 @@ std::string answer_for(const ReadTree& read, std::size_t page_bytes) {
     }
     return answer.take();
 }
+
+namespace {
 
 /// Reads an answer, checking every length and count against what is left of it.
 class AnswerReader {
@@ -128,7 +132,8 @@ bool fits(const std::vector<Node>& nodes, std::size_t index, std::size_t count, 
     return nodes[parent].is_element && index + node.descendant_count <= parent + nodes[parent].descendant_count;
 }
 
-/// The tree that a reader's answer holds, pointing into the answer itself; nothing when it is nonsense.
+}  // namespace
+
 ReadTree tree_from(std::string answer) {
     // The smallest node takes a flag and three numbers, and the smallest attribute two numbers.
     constexpr std::size_t least_node_bytes = 13;
@@ -187,6 +192,8 @@ ReadTree tree_from(std::string answer) {
     }
     return tree;
 }
+
+namespace {
 
 Refusal refusal_for(const process::ExchangeFailure& failure) {
     switch (failure.kind) {

@@ -53,6 +53,13 @@ private:
 /// default limits. A refusal is logged once for each `reader` (a short name for the kind of page) and reason.
 [[nodiscard]] ReadTree read_page(std::string_view page, Context context, std::string_view reader);
 
+/// What a reader answers for a page of `page_bytes` that it has read, or refused as too deep.
+[[nodiscard]] std::string answer_for(const ReadTree& read, std::size_t page_bytes);
+
+/// The tree that a reader's answer holds, pointing into the answer itself, or its refusal; `unreadable` for anything
+/// that is not such an answer.
+[[nodiscard]] ReadTree tree_from(std::string answer);
+
 /// The reader's whole life: pages on standard input until it ends, a tree for each on standard output. `arguments`
 /// are those that follow `page_reader_argument`. Returns the exit code.
 [[nodiscard]] int run_page_reader(std::span<const char* const> arguments);

@@ -271,6 +271,42 @@ TEST(Html, ReplacesAReaderThatRanOutOfTimeOrMemory) {
     }
 }
 
+/// Touches every node that each node says lies below it or above it.
+std::size_t walk(const Tree& tree) {
+    std::size_t bytes = 0;
+    for (const Node& node : tree.nodes) {
+        bytes += node.parent().content.size();
+        for (const Node& below : node.descendants()) bytes += below.content.size();
+        for (const auto& [name, value] : node.attributes) bytes += name.size() + value.size();
+    }
+    return bytes;
+}
+
+TEST(Html, TakesNothingButAWholeAnswerFromAReader) {
+    const std::string page = "<table><tr><td title=a>R&eacute;seau<td>x</table><p id=b class=c>y";
+    const auto parsed = parse_here(page, Context::document);
+    const std::string answer = answer_for(parsed, page.size());
+    const auto received = tree_from(answer);
+    ASSERT_TRUE(received);
+    ASSERT_EQ((*received)->nodes.size(), (*parsed)->nodes.size());
+    EXPECT_EQ(walk(**received), walk(**parsed));
+    EXPECT_EQ((*received)->depth, (*parsed)->depth);
+
+    for (std::size_t size = 0; size < answer.size(); ++size) EXPECT_FALSE(tree_from(answer.substr(0, size))) << size;
+    EXPECT_FALSE(tree_from(answer + '\0'));
+    // Whatever a byte is changed to, the tree stays within itself, or the answer is refused.
+    for (std::size_t at = 0; at < answer.size(); ++at) {
+        for (const char value : {'\0', '\1', '\2', '\x7f', '\xff'}) {
+            std::string changed = answer;
+            changed[at] = value;
+            if (const auto tree = tree_from(changed)) walk(**tree);
+        }
+    }
+    const auto refused = tree_from(answer_for(std::unexpected(Refusal::too_deep), page.size()));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), Refusal::too_deep);
+}
+
 TEST(Html, LetsAnyThreadRead) {
     PageReaders readers({}, 2);
     std::vector<std::jthread> threads;
