@@ -1,5 +1,6 @@
 #include "platform/html.hpp"
 
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 #include <tuple>
@@ -305,6 +306,24 @@ TEST(Html, TakesNothingButAWholeAnswerFromAReader) {
     const auto refused = tree_from(answer_for(std::unexpected(Refusal::too_deep), page.size()));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), Refusal::too_deep);
+}
+
+TEST(Html, AReaderEndsWhenItsInputDoes) {
+    const std::string page = "<p>x";
+    std::string request(sizeof(std::uint64_t), '\0');
+    const std::uint64_t size = page.size() + 1;
+    std::memcpy(request.data(), &size, sizeof size);
+    request += static_cast<char>(Context::body) + page;
+
+    using namespace std::chrono_literals;
+    const auto ended = process::run(process::own_executable().value(),
+                                    {std::string(page_reader_argument), "1000", "268435456"}, request, 60s, 1 << 20);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->exit_code, 0);
+    ASSERT_GT(ended->output.size(), sizeof size);
+    const auto tree = tree_from(ended->output.substr(sizeof size));
+    ASSERT_TRUE(tree);
+    EXPECT_EQ((*tree)->nodes.back().content, "x");
 }
 
 TEST(Html, LetsAnyThreadRead) {
