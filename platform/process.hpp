@@ -67,9 +67,9 @@ public:
     ~ChildPool();
 
     /// Hands `request` to an idle child, or to a new one while fewer than the maximum run, or else waits for one to be
-    /// free; gives the child's answer. A child that fails in any way, outlives `limit` or answers more than
-    /// `max_answer` bytes is killed and reaped before this returns, and the next request goes to a fresh one. No
-    /// lock is held while a child works.
+    /// free; gives the child's answer. A child that fails in any way, takes longer than `limit` from when it was
+    /// handed the request, or answers more than `max_answer` bytes is killed and reaped before this returns, and the
+    /// next request goes to a fresh one. No lock is held while a child works.
     [[nodiscard]] std::expected<std::string, ExchangeFailure> exchange(std::string_view request, std::size_t max_answer,
                                                                        std::chrono::milliseconds limit);
 

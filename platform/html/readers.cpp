@@ -24,11 +24,11 @@ using namespace std::chrono_literals;
 
 constexpr log::Target logger{"kova::platform::html"};
 
-// The HTTP client takes at most 32 MiB from the school.
+// Twice what the HTTP client takes from the school.
 constexpr std::size_t max_page_bytes = std::size_t{64} << 20;
 // A reader that cannot allocate has reached its memory limit.
 constexpr int out_of_memory_exit = 3;
-// A reader costs a few megabytes while it waits; one that has not been needed for this long ends.
+// A reader keeps some tens of megabytes while it waits; one that has not been needed for this long ends.
 constexpr auto reader_idle_lifetime = 60s;
 
 std::atomic<bool> this_process_is_bounded{false};
@@ -220,7 +220,7 @@ std::optional<std::size_t> number_in(std::string_view text) {
 /// fresh pages, which cost about as much as the parse itself; the memory limit holds all the same.
 void keep_memory_between_pages() {
     constexpr int largest_block_from_the_heap = 32 << 20;
-    constexpr int free_memory_kept = 64 << 20;
+    constexpr int free_memory_kept = 32 << 20;
     ::mallopt(M_MMAP_THRESHOLD, largest_block_from_the_heap);
     ::mallopt(M_TRIM_THRESHOLD, free_memory_kept);
 }
@@ -288,7 +288,6 @@ int run_page_reader(std::span<const char* const> arguments) {
     auto alarm = process::ProcessorAlarm::create();
     if (!alarm) return EXIT_FAILURE;
     const std::chrono::milliseconds processor_time(*milliseconds);
-    read_pages_in_this_bounded_process();
     keep_memory_between_pages();
 
     // The parent has gone when its end of standard input closes.
