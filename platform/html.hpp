@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
@@ -100,10 +101,13 @@ private:
 class Document {
 public:
     /// However untidy, UTF-8 text gives a document. Only a page is refused that is nested thousands deep or takes
-    /// absurd amounts of memory or time. SVG and MathML are not understood: each reads as a "data" element.
-    [[nodiscard]] static std::optional<Document> parse(std::string_view text);
+    /// absurd amounts of memory or time; that is logged once for each function that reads that kind of page, which
+    /// `reader` names. SVG and MathML are not understood: each reads as a "data" element. Any thread may parse.
+    [[nodiscard]] static std::optional<Document> parse(std::string_view text,
+                                                       std::source_location reader = std::source_location::current());
     /// The same for a piece of a page's body, whose nodes become the children of the root.
-    [[nodiscard]] static std::optional<Document> parse_fragment(std::string_view text);
+    [[nodiscard]] static std::optional<Document> parse_fragment(
+        std::string_view text, std::source_location reader = std::source_location::current());
 
     /// The "html" element.
     [[nodiscard]] Element root() const;
@@ -122,6 +126,11 @@ private:
 };
 
 /// `text` with its character references decoded, which also drops its tags. Without an "&" it stays as it is.
-[[nodiscard]] std::string decode_html_entities(std::string_view text);
+[[nodiscard]] std::string decode_html_entities(std::string_view text,
+                                               std::source_location reader = std::source_location::current());
+
+/// Markup is parsed in children of this program, under limits of time and memory, except in a process that is already
+/// under such limits itself: such a process calls this first, and from then on parses in place.
+void read_pages_in_this_bounded_process();
 
 }  // namespace kova::html

@@ -5,14 +5,17 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -54,12 +57,12 @@ void feed(Descriptor input, std::string_view bytes) {
     }
 }
 
-std::optional<pid_t> spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                           const Pipe& input, const Pipe& output) {
+std::optional<pid_t> spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments, int input,
+                           int output) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input.read.get(), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output.write.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     // The child reads hostile documents: it gets none of this process's sockets or files.
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
@@ -177,6 +180,7 @@ std::string_view name_of(ChildFailure failure) {
         case ChildFailure::timed_out: return "timed_out";
         case ChildFailure::output_too_large: return "output_too_large";
         case ChildFailure::wait_failed: return "wait_failed";
+        case ChildFailure::ended: return "ended";
     }
     return {};
 }
@@ -188,7 +192,7 @@ std::expected<Finished, ChildFailure> run(const std::filesystem::path& program,
     auto to_child = make_pipe();
     auto from_child = make_pipe();
     if (!to_child || !from_child) return std::unexpected(ChildFailure::not_started);
-    const auto pid = spawn(program, arguments, *to_child, *from_child);
+    const auto pid = spawn(program, arguments, to_child->read.get(), from_child->write.get());
     if (!pid) return std::unexpected(ChildFailure::not_started);
     to_child->read = Descriptor();
     from_child->write = Descriptor();
@@ -231,6 +235,239 @@ bool limit_processor_time(std::chrono::nanoseconds time) {
     // A zero time would disarm the timer rather than fire it.
     if (due.it_value.tv_sec == 0 && due.it_value.tv_nsec == 0) due.it_value.tv_nsec = 1;
     return ::timer_settime(timer, 0, &due, nullptr) == 0;
+}
+
+// A message, either way, is its length in this machine's order and then its bytes.
+using MessageSize = std::uint64_t;
+
+/// A child of the pool, reached through one socket that is both its standard input and output.
+class ChildPool::Worker {
+public:
+    static std::expected<std::unique_ptr<Worker>, ExchangeFailure> start(const Settings& settings) {
+        std::array<int, 2> ends{};
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) {
+            return std::unexpected(ExchangeFailure{});
+        }
+        Descriptor ours(ends[0]);
+        const Descriptor theirs(ends[1]);
+        // A stalled child must leave this side free to give up at its deadline.
+        if (::fcntl(ours.get(), F_SETFL, O_NONBLOCK) != 0) return std::unexpected(ExchangeFailure{});
+        const auto pid = spawn(settings.program, settings.arguments, theirs.get(), theirs.get());
+        if (!pid) return std::unexpected(ExchangeFailure{});
+        return std::make_unique<Worker>(*pid, std::move(ours));
+    }
+
+    Worker(pid_t pid, Descriptor socket) : pid_(pid), socket_(std::move(socket)) {}
+
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+    ~Worker() {
+        if (ended_) return;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+
+    std::expected<std::string, ExchangeFailure> exchange(std::string_view request, std::size_t max_answer,
+                                                         Clock::time_point deadline) {
+        const MessageSize request_size = request.size();
+        std::array<char, sizeof(MessageSize)> head{};
+        std::memcpy(head.data(), &request_size, sizeof request_size);
+        if (auto sent = send_all({head.data(), head.size()}, deadline); !sent) return std::unexpected(sent.error());
+        if (auto sent = send_all(request, deadline); !sent) return std::unexpected(sent.error());
+
+        if (auto got = receive_all(head.data(), head.size(), deadline); !got) return std::unexpected(got.error());
+        MessageSize answer_size = 0;
+        std::memcpy(&answer_size, head.data(), sizeof answer_size);
+        if (answer_size > max_answer) return std::unexpected(ExchangeFailure{.kind = ChildFailure::output_too_large});
+        std::string answer(answer_size, '\0');
+        if (auto got = receive_all(answer.data(), answer.size(), deadline); !got) return std::unexpected(got.error());
+        return answer;
+    }
+
+private:
+    /// Waits for the socket to be ready for `events`, up to the deadline.
+    std::expected<void, ExchangeFailure> wait_for(short events, Clock::time_point deadline) {
+        pollfd watched{.fd = socket_.get(), .events = events, .revents = 0};
+        while (true) {
+            const int ready = ::poll(&watched, 1, remaining_ms(deadline));
+            if (ready > 0) return {};
+            if (ready == 0) return std::unexpected(ExchangeFailure{.kind = ChildFailure::timed_out});
+            if (errno != EINTR) return std::unexpected(ExchangeFailure{.kind = ChildFailure::wait_failed});
+        }
+    }
+
+    std::expected<void, ExchangeFailure> send_all(std::string_view bytes, Clock::time_point deadline) {
+        while (!bytes.empty()) {
+            // A child that has gone must give this thread an error, not a signal that would end the program.
+            const ssize_t sent = ::send(socket_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent > 0) {
+                bytes.remove_prefix(static_cast<std::size_t>(sent));
+            } else if (errno == EAGAIN || errno == EINTR) {
+                if (auto ready = wait_for(POLLOUT, deadline); !ready) return ready;
+            } else {
+                return std::unexpected(ending(deadline));
+            }
+        }
+        return {};
+    }
+
+    std::expected<void, ExchangeFailure> receive_all(char* into, std::size_t size, Clock::time_point deadline) {
+        while (size > 0) {
+            const ssize_t count = ::recv(socket_.get(), into, size, 0);
+            if (count > 0) {
+                into += count;
+                size -= static_cast<std::size_t>(count);
+            } else if (count < 0 && (errno == EAGAIN || errno == EINTR)) {
+                if (auto ready = wait_for(POLLIN, deadline); !ready) return ready;
+            } else {
+                return std::unexpected(ending(deadline));
+            }
+        }
+        return {};
+    }
+
+    /// The child has closed its end, so it is ending or has ended: how, once it is reaped.
+    ExchangeFailure ending(Clock::time_point deadline) {
+        constexpr int poll_interval_ms = 2;
+        ExchangeFailure failure{.kind = ChildFailure::ended};
+        while (true) {
+            int status = 0;
+            const pid_t reaped = ::waitpid(pid_, &status, WNOHANG);
+            if (reaped == pid_) {
+                ended_ = true;
+                if (WIFEXITED(status)) failure.exit_code = WEXITSTATUS(status);
+                if (WIFSIGNALED(status)) failure.signal = WTERMSIG(status);
+                return failure;
+            }
+            if ((reaped < 0 && errno != EINTR) || Clock::now() >= deadline) return failure;
+            ::poll(nullptr, 0, poll_interval_ms);
+        }
+    }
+
+    pid_t pid_;
+    Descriptor socket_;
+    bool ended_ = false;
+};
+
+struct ChildPool::Idle {
+    std::unique_ptr<Worker> worker;
+    Clock::time_point since;
+};
+
+ChildPool::ChildPool(Settings settings) : settings_(std::move(settings)) {}
+
+ChildPool::~ChildPool() = default;
+
+std::expected<std::string, ExchangeFailure> ChildPool::exchange(std::string_view request, std::size_t max_answer,
+                                                                std::chrono::milliseconds limit) {
+    auto worker = take();
+    if (!worker) return std::unexpected(worker.error());
+    // The time spent waiting for a free child is not this child's to answer for.
+    auto answer = (*worker)->exchange(request, max_answer, Clock::now() + limit);
+    if (answer) {
+        give_back(std::move(*worker));
+    } else {
+        worker->reset();
+        forget_one();
+    }
+    return answer;
+}
+
+std::expected<std::unique_ptr<ChildPool::Worker>, ExchangeFailure> ChildPool::take() {
+    // Children that have been idle too long end here, once the lock is released.
+    std::vector<Idle> expired;
+    {
+        std::unique_lock lock(mutex_);
+        const auto oldest_kept = Clock::now() - settings_.idle_lifetime;
+        // The idle are kept in the order they came back, and the last to come back goes out first.
+        const auto kept = std::ranges::find_if(idle_, [&](const Idle& idle) { return idle.since >= oldest_kept; });
+        std::move(idle_.begin(), kept, std::back_inserter(expired));
+        idle_.erase(idle_.begin(), kept);
+        running_ -= expired.size();
+
+        freed_.wait(lock, [&] { return !idle_.empty() || running_ < settings_.max_children; });
+        if (!idle_.empty()) {
+            auto worker = std::move(idle_.back().worker);
+            idle_.pop_back();
+            return worker;
+        }
+        ++running_;
+    }
+    auto started = Worker::start(settings_);
+    if (!started) forget_one();
+    return started;
+}
+
+void ChildPool::give_back(std::unique_ptr<Worker> worker) {
+    const std::scoped_lock lock(mutex_);
+    idle_.push_back({std::move(worker), Clock::now()});
+    freed_.notify_one();
+}
+
+void ChildPool::forget_one() {
+    const std::scoped_lock lock(mutex_);
+    --running_;
+    freed_.notify_one();
+}
+
+std::optional<std::string> read_request(std::size_t max_bytes) {
+    const auto read_exactly = [](char* into, std::size_t size) {
+        while (size > 0) {
+            const ssize_t count = ::read(STDIN_FILENO, into, size);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) return false;
+            into += count;
+            size -= static_cast<std::size_t>(count);
+        }
+        return true;
+    };
+    MessageSize size = 0;
+    std::array<char, sizeof size> head{};
+    if (!read_exactly(head.data(), head.size())) return std::nullopt;
+    std::memcpy(&size, head.data(), sizeof size);
+    if (size > max_bytes) return std::nullopt;
+    std::string request(size, '\0');
+    if (!read_exactly(request.data(), request.size())) return std::nullopt;
+    return request;
+}
+
+bool write_answer(std::string_view answer) {
+    const MessageSize size = answer.size();
+    std::array<char, sizeof size> head{};
+    std::memcpy(head.data(), &size, sizeof size);
+    return write_standard_output({head.data(), head.size()}) && write_standard_output(answer);
+}
+
+std::optional<ProcessorAlarm> ProcessorAlarm::create() {
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGKILL;
+    timer_t timer{};
+    if (::timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer) != 0) return std::nullopt;
+    return ProcessorAlarm(timer);
+}
+
+ProcessorAlarm::ProcessorAlarm(ProcessorAlarm&& other) noexcept : timer_(std::exchange(other.timer_, nullptr)) {}
+
+ProcessorAlarm::~ProcessorAlarm() {
+    if (timer_ != nullptr) ::timer_delete(static_cast<timer_t>(timer_));
+}
+
+bool ProcessorAlarm::arm(std::chrono::nanoseconds time) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time);
+    itimerspec due{};
+    due.it_value.tv_sec = seconds.count();
+    due.it_value.tv_nsec = (time - seconds).count();
+    // A zero time would disarm the timer rather than fire it.
+    if (due.it_value.tv_sec == 0 && due.it_value.tv_nsec == 0) due.it_value.tv_nsec = 1;
+    return ::timer_settime(static_cast<timer_t>(timer_), 0, &due, nullptr) == 0;
+}
+
+bool ProcessorAlarm::disarm() {
+    const itimerspec never{};
+    return ::timer_settime(static_cast<timer_t>(timer_), 0, &never, nullptr) == 0;
 }
 
 std::optional<std::string> read_standard_input(std::size_t max_bytes) {

@@ -2,9 +2,20 @@
 #include <utility>
 
 #include "platform/html.hpp"
+#include "platform/html/readers.hpp"
 #include "platform/html/tree.hpp"
 
 namespace kova::html {
+namespace {
+
+/// The function that reads a kind of page, without its namespaces' noise or its arguments: what an operator looks for.
+std::string_view reader_name(const std::source_location& reader) {
+    std::string_view name = reader.function_name();
+    name = name.substr(0, name.find('('));
+    return name.substr(name.rfind(' ') + 1);
+}
+
+}  // namespace
 
 std::string_view Element::name() const {
     return node_->content;
@@ -86,14 +97,14 @@ std::optional<Element> Element::select_first(const Selector& selector) const {
     return std::nullopt;
 }
 
-std::optional<Document> Document::parse(std::string_view text) {
-    auto tree = build_tree(text, Context::document);
-    return tree ? std::optional(Document(std::move(tree))) : std::nullopt;
+std::optional<Document> Document::parse(std::string_view text, std::source_location reader) {
+    auto tree = read_page(text, Context::document, reader_name(reader));
+    return tree ? std::optional(Document(std::move(*tree))) : std::nullopt;
 }
 
-std::optional<Document> Document::parse_fragment(std::string_view text) {
-    auto tree = build_tree(text, Context::body);
-    return tree ? std::optional(Document(std::move(tree))) : std::nullopt;
+std::optional<Document> Document::parse_fragment(std::string_view text, std::source_location reader) {
+    auto tree = read_page(text, Context::body, reader_name(reader));
+    return tree ? std::optional(Document(std::move(*tree))) : std::nullopt;
 }
 
 Element Document::root() const {
@@ -104,8 +115,8 @@ std::size_t Document::depth() const {
     return tree_->depth;
 }
 
-std::string decode_html_entities(std::string_view text) {
-    const auto fragment = text.contains('&') ? Document::parse_fragment(text) : std::nullopt;
+std::string decode_html_entities(std::string_view text, std::source_location reader) {
+    const auto fragment = text.contains('&') ? Document::parse_fragment(text, reader) : std::nullopt;
     return fragment ? fragment->root().text() : std::string(text);
 }
 

@@ -1,74 +1,49 @@
 #include "platform/html/tree.hpp"
 
 #include <algorithm>
-#include <chrono>
-#include <csetjmp>
-#include <ctime>
 #include <string>
 
 #include <gumbo.h>
 
-#include "platform/html/nesting.hpp"
 #include "platform/text.hpp"
 
 namespace kova::html {
 namespace {
 
-using namespace std::chrono_literals;
+constexpr std::string_view tag_name_enders = " \t\n\f\r/>";
 
-// The largest pages of the school take a few megabytes, and the parser a few times that. The largest grade report
-// that a student can post, 5 MB of rows nested 2,000 deep, takes 94 MiB.
-constexpr std::size_t max_memory = std::size_t{256} << 20;
-// The scan before parsing bounds the parser's work, whatever the build and the machine; the clock only guards against
-// markup that the scan does not foresee. The largest grade report takes half a second of it, and little more than a
-// second under the thread sanitizer on a busy machine.
-constexpr auto max_processor_time = 30s;
-constexpr std::size_t allocations_between_clock_reads = 4096;
-
-std::chrono::nanoseconds thread_processor_time() {
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+/// The parser aborts the process on some SVG and MathML inside tables. We read neither, so `<svg>` becomes the inert
+/// `<data svg>`. This goes by the bare text: a scan that told tags from scripts and values could be misled.
+std::string without_foreign_content(std::string_view page) {
+    std::string tamed;
+    std::size_t copied = 0;
+    for (std::size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at)) {
+        at += page.substr(at).starts_with("</") ? 2 : 1;
+        const std::string_view name = page.substr(at);
+        if (text::starts_with_ignoring_ascii_case(name, "svg") || text::starts_with_ignoring_ascii_case(name, "math")) {
+            tamed.append(page.substr(copied, at - copied)).append("data ");
+            copied = at;
+        }
+    }
+    tamed.append(page.substr(copied));
+    return tamed;
 }
 
-/// One run of Gumbo in an arena, which spares it the recursive freeing of its tree.
-///
-/// Markup can be contrived to multiply its nodes, which the scan counts but does not limit. Gumbo has no way to give
-/// up, but it allocates for every node and owns nothing outside the arena, so the allocator can jump out of it.
-class BoundedParse {
-public:
-    explicit BoundedParse(std::pmr::memory_resource& arena) : arena_(arena) {}
-
-    /// The root element; null when the parse was abandoned.
-    const GumboNode* run(const std::string& text, Context context) {
-        GumboOptions options = kGumboDefaultOptions;
-        options.allocator = [](void* self, std::size_t size) {
-            return static_cast<BoundedParse*>(self)->allocate(size);
-        };
-        options.deallocator = [](void*, void*) {};
-        options.userdata = this;
-        options.max_errors = 0;
-        if (context == Context::body) options.fragment_context = GUMBO_TAG_BODY;
-
-        if (setjmp(way_out_) != 0) return nullptr;
-        return gumbo_parse_with_options(&options, text.data(), text.size())->root;
-    }
-
-private:
-    void* allocate(std::size_t size) {
-        bytes_ += size;
-        const bool too_slow =
-            ++allocations_ % allocations_between_clock_reads == 0 && thread_processor_time() > deadline_;
-        if (too_slow || bytes_ > max_memory) std::longjmp(way_out_, 1);
-        return arena_.allocate(size, alignof(GumboNode));
-    }
-
-    std::pmr::memory_resource& arena_;
-    std::chrono::nanoseconds deadline_ = thread_processor_time() + max_processor_time;
-    std::size_t bytes_ = 0;
-    std::size_t allocations_ = 0;
-    std::jmp_buf way_out_{};
-};
+/// One run of Gumbo in an arena, which spares it the recursive freeing of its tree: that recursion alone would crash
+/// on a page of a million nested elements, before any check of ours could see it. The parser has no way to give up,
+/// so an allocation that fails ends the process; the processes that parse here are bounded for that reason.
+const GumboNode* parse_in(std::pmr::memory_resource& arena, const std::string& text, Context context) {
+    GumboOptions options = kGumboDefaultOptions;
+    // Nothing may unwind through the parser's frames.
+    options.allocator = [](void* arena, std::size_t size) noexcept {
+        return static_cast<std::pmr::memory_resource*>(arena)->allocate(size, alignof(std::max_align_t));
+    };
+    options.deallocator = [](void*, void*) {};
+    options.userdata = &arena;
+    options.max_errors = 0;
+    if (context == Context::body) options.fragment_context = GUMBO_TAG_BODY;
+    return gumbo_parse_with_options(&options, text.data(), text.size())->root;
+}
 
 template <class T>
 std::span<T> allocate_array(std::pmr::memory_resource& arena, std::size_t count) {
@@ -144,12 +119,22 @@ bool flatten(const GumboNode& root, Tree& tree) {
 
 }  // namespace
 
-std::shared_ptr<const Tree> build_tree(std::string_view text, Context context) {
+std::string_view name_of(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::too_deep: return "too_deep";
+        case Refusal::too_costly: return "too_costly";
+        case Refusal::unreadable: return "unreadable";
+        case Refusal::no_reader: return "no_reader";
+    }
+    return {};
+}
+
+ReadTree parse_here(std::string_view text, Context context) {
     const std::string page = without_foreign_content(text);
-    if (parse_cost(page, context).too_high()) return nullptr;
     auto tree = tree_sized_for(text);
-    const GumboNode* root = BoundedParse(tree->arena).run(page, context);
-    return root != nullptr && flatten(*root, *tree) ? tree : nullptr;
+    const GumboNode* root = parse_in(tree->arena, page, context);
+    if (!flatten(*root, *tree)) return std::unexpected(Refusal::too_deep);
+    return tree;
 }
 
 }  // namespace kova::html

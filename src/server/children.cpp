@@ -5,6 +5,7 @@
 #include "modules/emargement/extraction.hpp"
 #include "modules/emargement/letterhead.hpp"
 #include "modules/grades/posted_report.hpp"
+#include "platform/html/readers.hpp"
 
 namespace kova::server {
 
@@ -16,6 +17,7 @@ std::optional<int> run_as_child(std::span<const char* const> arguments) {
     if (mode == emargement::extract_sheet_argument) return emargement::run_extract_sheet();
     if (mode == emargement::stamp_letterhead_argument) return emargement::run_stamp_letterhead();
     if (mode == grades::read_posted_report_argument) return grades::run_read_posted_report(rest);
+    if (mode == html::page_reader_argument) return html::run_page_reader(rest);
     return std::nullopt;
 }
 

@@ -20,22 +20,24 @@ const hugeReport = report(
 );
 
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
-/** What the host has spent on the processors, with the children that it has waited for, in seconds. */
+/** What the host has spent on the processors itself, and what its children that it has waited for have, in seconds. */
 function processorSeconds() {
-  const fields = readFileSync(`/proc/${host.pid}/stat`, 'utf8').split(') ')[1].split(' ');
-  return fields.slice(11, 15).reduce((sum, ticks) => sum + Number(ticks), 0) / ticksPerSecond;
+  const fields = readFileSync(`/proc/${host.pid}/stat`, 'utf8').split(') ')[1].split(' ').map(Number);
+  return { own: (fields[11] + fields[12]) / ticksPerSecond, children: (fields[13] + fields[14]) / ticksPerSecond };
 }
-/** The host's children running now. */
+/** The host's children reading a posted report now; its page readers are left out. */
 function children() {
-  // A thread may end between the listing and the reading.
-  const childrenOf = (task) => {
+  // A thread or a child may end between the listing and the reading.
+  const read = (path) => {
     try {
-      return readFileSync(`/proc/${host.pid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean);
+      return readFileSync(path, 'utf8');
     } catch {
-      return [];
+      return '';
     }
   };
-  return readdirSync(`/proc/${host.pid}/task`).flatMap(childrenOf).length;
+  const childrenOf = (task) => read(`/proc/${host.pid}/task/${task}/children`).split(' ').filter(Boolean);
+  const readsAReport = (pid) => read(`/proc/${pid}/cmdline`).split('\0').includes('--read-grade-report');
+  return readdirSync(`/proc/${host.pid}/task`).flatMap(childrenOf).filter(readsAReport).length;
 }
 
 /** A browser that has visited /sync, with the token of its bookmarklet. */
@@ -132,9 +134,9 @@ test('a page nested beyond reason is refused and leaves the stored grades, a hug
   assert.equal((await browser.getJson('/api/sync/grades')).ues.length, 40_001);
 });
 
-// Each of these once kept a core busy for 19 s to over a minute. The bound holds for a page that the scan before
-// parsing were to misjudge, too: the child that reads it has 2.5 s of processor time in a release build (ten times
-// that under a sanitizer), which the assertion leaves room for.
+// Each of these once kept a core busy for 19 s to over a minute. The child that reads a posted page is killed once it
+// has spent its processor time, 2.5 s in a release build and ten times that under a sanitizer, which bounds what any
+// such page costs; the host itself does next to nothing meanwhile.
 test("a stranger's pages contrived to be slow are refused, at little cost to the host", {
   timeout: 300_000,
 }, async (t) => {
@@ -148,11 +150,20 @@ test("a stranger's pages contrived to be slow are refused, at little cost to the
   for (const [name, page] of Object.entries(pages)) {
     const before = processorSeconds();
     const answer = await ingest({ token, grades_html: page });
-    const spent = processorSeconds() - before;
-    t.diagnostic(`${name}: ${answer.status} after ${spent.toFixed(2)} s of the host's processor time`);
-    outcomes[name] = [answer.status, answer.text, spent < 10 ? 'under 10 s' : `${spent.toFixed(1)} s`];
+    const after = processorSeconds();
+    const own = after.own - before.own;
+    const children = after.children - before.children;
+    t.diagnostic(
+      `${name}: ${answer.status} after ${own.toFixed(2)} s of the host's time, ${children.toFixed(2)} s of its child's`,
+    );
+    outcomes[name] = [
+      answer.status,
+      answer.text,
+      own < 2 ? 'host under 2 s' : `host ${own.toFixed(1)} s`,
+      children < 27 ? 'child within its allowance' : `child ${children.toFixed(1)} s`,
+    ];
   }
-  const refused = [400, 'unreadable grades_html', 'under 10 s'];
+  const refused = [400, 'unreadable grades_html', 'host under 2 s', 'child within its allowance'];
   assert.deepEqual(outcomes, Object.fromEntries(Object.keys(pages).map((name) => [name, refused])));
 });
 

@@ -6,6 +6,8 @@
 
 // What every fuzz target defines: it is handed one input, and returns 0.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+/// Called once before the first input.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace kova::fuzz {
 

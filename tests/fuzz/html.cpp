@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <tuple>
 
-#include "platform/html/nesting.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
 
 namespace {
@@ -29,7 +28,6 @@ void walk(const kova::html::Document& document) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kova;
     const std::string_view page = fuzz::as_text(data, size);
-    std::ignore = html::parse_cost(page);
     std::ignore = html::decode_html_entities(page);
     if (const auto document = html::Document::parse(page)) walk(*document);
     if (const auto fragment = html::Document::parse_fragment(page)) walk(*fragment);

@@ -9,6 +9,7 @@
 #include "tests/fuzz/fuzz_input.hpp"
 
 int main(int argc, char** argv) {
+    LLVMFuzzerInitialize(&argc, &argv);
     for (const char* path : std::span(argv, argc).subspan(1)) {
         const auto contents = kova::files::read(path);
         if (!contents) {

@@ -1,11 +1,14 @@
 #include "comparison.hpp"
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+
+#include "server/children.hpp"
 
 namespace kova::bench {
 namespace {
@@ -27,7 +30,9 @@ bool compare(const Comparison& comparison, std::source_location caller) {
 
 }  // namespace kova::bench
 
+// The pages that the benchmarks parse are read in children of this program.
 int main(int argc, char** argv) {
+    if (const auto exit_code = kova::server::run_as_child(std::span(argv, argc))) return *exit_code;
     if (argc == 2 && std::string_view(argv[1]) == "--comparisons") {
         for (const auto& line : kova::bench::listing()) fmt::print("{}\n", line);
         return 0;

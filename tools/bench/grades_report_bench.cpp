@@ -42,17 +42,19 @@ void parse_report(benchmark::State& state) {
         benchmark::DoNotOptimize(grades::parse_grades_page(page, credits).value().ues.at(0));
     }
 }
-BENCHMARK(parse_report)->Arg(40)->Arg(400);
+// The page is parsed in a child, so the time that counts is the wall clock's.
+BENCHMARK(parse_report)->Arg(40)->Arg(400)->UseRealTime();
 
 void parse_report_with_gumbo(benchmark::State& state) {
     const auto page = report_page(state);
     for ([[maybe_unused]] auto round : state) gumbo_destroy_output(&kGumboDefaultOptions, gumbo_parse(page.c_str()));
 }
-BENCHMARK(parse_report_with_gumbo)->Arg(40);
+BENCHMARK(parse_report_with_gumbo)->Arg(40)->UseRealTime();
 
-const bool parser_compared =
-    compare({"Parsing a 40-unit grade report", "parse_report/40", "parse_report_with_gumbo/40", 1.5});
-const bool growth_compared = compare({"Parsing ten times that report", "parse_report/400", "parse_report/40", 12});
+const bool parser_compared = compare(
+    {"Parsing a 40-unit grade report", "parse_report/40/real_time", "parse_report_with_gumbo/40/real_time", 1.5});
+const bool growth_compared =
+    compare({"Parsing ten times that report", "parse_report/400/real_time", "parse_report/40/real_time", 12});
 
 }  // namespace
 }  // namespace kova::bench

@@ -40,16 +40,19 @@ void parse_week(benchmark::State& state) {
         benchmark::DoNotOptimize(agenda::parse_agenda_week(page).value().events.at(0));
     }
 }
-BENCHMARK(parse_week)->Arg(100)->Arg(1000);
+// The page is parsed in a child, so the time that counts is the wall clock's.
+BENCHMARK(parse_week)->Arg(100)->Arg(1000)->UseRealTime();
 
 void parse_with_gumbo(benchmark::State& state) {
     const auto page = week_page(state);
     for ([[maybe_unused]] auto round : state) gumbo_destroy_output(&kGumboDefaultOptions, gumbo_parse(page.c_str()));
 }
-BENCHMARK(parse_with_gumbo)->Arg(100);
+BENCHMARK(parse_with_gumbo)->Arg(100)->UseRealTime();
 
-const bool parser_compared = compare({"Parsing a week page of 100 kB", "parse_week/100", "parse_with_gumbo/100", 1.5});
-const bool growth_compared = compare({"Parsing ten times that page", "parse_week/1000", "parse_week/100", 12});
+const bool parser_compared =
+    compare({"Parsing a week page of 100 kB", "parse_week/100/real_time", "parse_with_gumbo/100/real_time", 1.5});
+const bool growth_compared =
+    compare({"Parsing ten times that page", "parse_week/1000/real_time", "parse_week/100/real_time", 12});
 
 }  // namespace
 }  // namespace kova::bench

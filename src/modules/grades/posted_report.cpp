@@ -9,6 +9,7 @@
 
 #include "core/grades/credit_table.hpp"
 #include "core/grades/report.hpp"
+#include "platform/html.hpp"
 #include "platform/json/json.hpp"
 #include "platform/log.hpp"
 #include "platform/process.hpp"
@@ -23,7 +24,7 @@ constexpr log::Target logger{"kova::modules::grades"};
 // A student's report takes some tens of kilobytes. The child refuses a longer page before it parses anything: the
 // parser's work grows with the page's size too, up to 1.4 s for the costliest 6 MiB.
 constexpr std::size_t max_page_bytes = std::size_t{6} << 20;
-// The parser's own arena stops at 256 MiB.
+// The largest report that a student can post takes the parser about 100 MiB.
 constexpr std::size_t child_memory_growth = std::size_t{512} << 20;
 // A report's JSON takes up to twice the page's size.
 constexpr std::size_t max_report_bytes = std::size_t{16} << 20;
@@ -69,6 +70,7 @@ int run_read_posted_report(std::span<const char* const> arguments) {
         !process::limit_processor_time(*processor_time)) {
         return EXIT_FAILURE;
     }
+    html::read_pages_in_this_bounded_process();
     const auto page = process::read_standard_input(max_page_bytes);
     if (!page) return EXIT_FAILURE;
     // A posted report has no way to the school's credits, and does without them.

@@ -8,18 +8,17 @@
 
 #include "records/grades.hpp"
 
-/// A grade report that anybody may post is read in a child process of this program. The child refuses a page of over
-/// 6 MiB before parsing it, and the scan before parsing refuses those that would cost the parser too much; the child's
-/// limits hold where that scan is wrong: it is killed once it has spent its processor time or mapped 512 MiB more than
-/// it started with, whatever it is doing then.
+/// A grade report that anybody may post is read in a child process of this program, which parses it in place. The
+/// child refuses a page of over 6 MiB before parsing it, and is killed once it has spent its processor time or mapped
+/// 512 MiB more than it started with, whatever it is doing then.
 namespace kova::grades {
 
 /// The argument that makes this program the child, followed by its processor time in milliseconds.
 constexpr std::string_view read_posted_report_argument = "--read-grade-report";
 
-/// The child's allowance: 2.5 s in a release build, where the costliest pages let through take under 1.5 s. A
-/// sanitized build does the same work up to ten times slower, and is allowed as much more, so that every build reads
-/// or refuses a page alike.
+/// The child's allowance: 2.5 s in a release build, where the largest report that a student can post takes half a
+/// second. A sanitized build does the same work up to ten times slower, and is allowed as much more, so that every
+/// build reads or refuses a page alike.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr std::chrono::milliseconds posted_report_processor_time{25'000};
 #else

@@ -1,13 +1,18 @@
 #include "platform/html.hpp"
 
+#include <cstring>
 #include <stdexcept>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
-#include "platform/html/nesting.hpp"
+#include "platform/html/readers.hpp"
+#include "platform/html/tree.hpp"
+#include "support/captured_log.hpp"
 
 namespace kova::html {
 namespace {
@@ -111,6 +116,11 @@ TEST(Html, ReadsFramesets) {
         "<frame src=nav.aspx><frame name=contenu src=content.aspx></frameset></frameset></html>");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->select(Selector("frameset > frameset > frame")).size(), 2);
+    // A field that is not hidden keeps the body, and the frameset is dropped.
+    const auto after_form = Document::parse("<form><input name=q></form><frameset><frame src=a></frameset>");
+    ASSERT_TRUE(after_form);
+    EXPECT_EQ(after_form->select(Selector("body > form > input")).size(), 1);
+    EXPECT_FALSE(after_form->select_first(Selector("frame")));
 }
 
 TEST(Html, SurvivesForeignContentInsideTables) {
@@ -121,96 +131,14 @@ TEST(Html, SurvivesForeignContentInsideTables) {
     EXPECT_EQ(Document::parse("<svg><path/></svg><p>")->select(Selector("body > p")).size(), 1);
 }
 
-TEST(Html, RefusesAbsurdNestingBeforeParsing) {
+TEST(Html, RefusesAbsurdNesting) {
     for (const auto* piece : {"<div>", "<B></i>", "<table><tr><td>", "<x title='</x>'>", "<span><div></span>",
                               "<b><div></b>", "<form><div></form>", "<p><b id=a></p>x"}) {
-        EXPECT_TRUE(parse_cost(repeat(piece, 2 * max_depth)).too_high()) << piece;
+        EXPECT_FALSE(Document::parse(repeat(piece, 2 * max_depth))) << piece;
     }
-    EXPECT_FALSE(Document::parse(repeat("<div>", 1'000'000)));
-
-    // Markup after which the parser reads tags where a scan that reads by simpler rules would see a comment, text or
-    // a quoted value up to the end of the page.
-    for (const auto* prefix :
-         {"<!----!>", "<!-- x --!>", "<!-->", "<!--->", "<!-- -- -->", "<!DOCTYPE html \"a>\">", "<?x>", "</1>",
-          "<![CDATA[>", "<select><title></select>", "<select><style><textarea></textarea>", "<table><select><xmp><td>",
-          "<a b=c=\">", "<a b=\"c\"=\">", "<a b = c=\">", "<script><!--<script></script></script>",
-          "<script></!--</script>"}) {
-        EXPECT_TRUE(parse_cost(prefix + repeat("<div>", 2 * max_depth)).too_high()) << prefix;
-    }
-}
-
-TEST(Html, RefusesTagsWithAbsurdlyManyAttributes) {
-    std::string one_tag = "<p";
-    for (int index = 0; index < 60'000; ++index) one_tag += fmt::format(" a{}", index);
-    one_tag += ">x";
-    // Formatting elements that the parser compares with each other and copies into every paragraph.
-    std::string formatting;
-    for (int element = 0; element < 16; ++element) {
-        formatting += "<font";
-        for (int index = 0; index < 2000; ++index) formatting += fmt::format(" a{}", index);
-        formatting += fmt::format(" k={}>", element);
-    }
-    formatting += repeat("<p>x", 1000);
-    for (const std::string& page : {one_tag, formatting}) {
-        EXPECT_TRUE(parse_cost(page).too_high());
-        EXPECT_FALSE(Document::parse(page));
-    }
-}
-
-struct TreeSize {
-    std::size_t depth = 0;
-    std::size_t elements = 0;
-    std::size_t attributes = 0;
-};
-
-TreeSize size_of(const Document& document) {
-    TreeSize size;
-    std::vector<std::pair<Element, std::size_t>> pending{{document.root(), 1}};
-    while (!pending.empty()) {
-        const auto [element, depth] = pending.back();
-        pending.pop_back();
-        size.depth = std::max(size.depth, depth);
-        ++size.elements;
-        size.attributes += element.attributes().size();
-        for (const Element child : element.children()) pending.emplace_back(child, depth + 1);
-    }
-    return size;
-}
-
-// Misnested markup that the parser mends in ways that a simpler model of it counts short.
-TEST(Html, CountsAtLeastWhatTheParserBuilds) {
-    const std::pair<std::string_view, Context> cases[] = {
-        {"<p><b =><table>x", Context::body},
-        {"<p><b z><table>><table><", Context::body},
-        {"<p><a><isindex><table>><table><", Context::body},
-        {"<a><nobr><font></a><nobr>", Context::document},
-        {"<form><p><form><u>", Context::document},
-        {"<form><v></form><l>", Context::document},
-        {"<form><p></form><d><div><l><i>", Context::document},
-        {"<i><table><div><a><i><u><t><b><i><u><p></i></u><a></i>", Context::document},
-        {"<b><u><o><i><u><p></b></i><r><e><f>", Context::document},
-        {"<b><u><p2><i><v><ul></b><p></i><i><u><p2>", Context::document},
-        {"<a><b><i><c><f><div><a><i><b></i></i>", Context::document},
-        {"<a><template><td></template><a><o><f>", Context::document},
-        {"<script></!--<script></script><p>", Context::document},
-        {"<h3><z><h4></h3><z><h>", Context::document},
-        {"<table><font y><tfoot><tr>></tfoot><", Context::document},
-        {"<font sIze=2><font size=2><font size=2><font size=2></font></font><b></font><b><i></font><p>",
-         Context::document},
-        {"<nobr><ul><ul><table><col><ul><ul><a><nobr><o><f><f><div><p><u><a><nobr>", Context::document},
-        {"<p><font><ul>\0<li>c<li>l"sv, Context::document},
-        {"<table><tr><i><tr>\0\r<p>x<ul><"sv, Context::document},
-    };
-    for (const auto& [piece, context] : cases) {
-        const std::string page = repeat(piece, 3);
-        const auto document = context == Context::body ? Document::parse_fragment(page) : Document::parse(page);
-        ASSERT_TRUE(document) << piece;
-        const TreeSize built = size_of(*document);
-        const ParseCost counted = parse_cost(page, context);
-        EXPECT_GE(counted.depth, built.depth) << piece;
-        EXPECT_GE(counted.elements, built.elements) << piece;
-        EXPECT_GE(counted.attributes, built.attributes) << piece;
-    }
+    // A piece of a page that ends inside a tag.
+    EXPECT_FALSE(Document::parse_fragment(repeat("<div>", 2 * max_depth) + "<b"));
+    EXPECT_TRUE(Document::parse(repeat("<div>", max_depth - 10)));
 }
 
 /// The grade report of a student with many units, below rows nested about as deep as a page may go.
@@ -227,13 +155,30 @@ std::string largest_report() {
     return page + "</table></body></html>";
 }
 
-TEST(Html, ReadsLargePagesAndRefusesThoseContrivedToBeSlow) {
-    EXPECT_TRUE(Document::parse(largest_report()));
+TEST(Html, ReadsTheLargestPagesWithinTheDefaultLimits) {
+    const auto report = Document::parse(largest_report());
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->select(Selector("td.a136c")).size(), 40'001);
+    EXPECT_GT(report->depth(), 1000);
+}
 
-    // Formatting elements that the parser reopens in every paragraph, or after every block.
+// Markup contrived to keep the parser busy for seconds, to fill the memory, or to build a tree too deep to walk. Each
+// costs the parser well over a second in a release build, and so far more than the allowance below in any build.
+constexpr std::size_t contrived_page_bytes = std::size_t{4} << 20;
+
+/// `prefix`, then `piece` again and again up to `bytes`.
+std::string filled(std::string prefix, std::string_view piece, std::size_t bytes = contrived_page_bytes) {
+    while (prefix.size() < bytes) prefix += piece;
+    return prefix;
+}
+
+std::vector<std::pair<std::string_view, std::string>> contrived_pages() {
+    // Below these the parser looks through every open element at each of many tags.
+    const std::string deep = repeat("<div>", 2000) + "<table><td>";
+    const std::string shallow = repeat("<div>", max_depth - 10);
+
     std::string reopened_in_every_paragraph = "<p>";
     for (int index = 0; index < 1000; ++index) reopened_in_every_paragraph += fmt::format("<b id={}>", index);
-    reopened_in_every_paragraph += repeat("<p>x", 100'000);
     std::string reopened_after_every_block;
     for (int block = 0; block < 100; ++block) {
         reopened_after_every_block += "<div>";
@@ -241,21 +186,172 @@ TEST(Html, ReadsLargePagesAndRefusesThoseContrivedToBeSlow) {
             reopened_after_every_block += fmt::format("<b id={}-{}>", block, index);
         reopened_after_every_block += "</div>x";
     }
-    // Under the depth limit, but every tag or letter has the parser walk through all the open elements.
-    const std::string deep = repeat("<div>", max_depth - 10);
+    std::string many_attributes = "<p";
+    for (int index = 0; index < 60'000; ++index) many_attributes += fmt::format(" a{}", index);
+    std::string copied_attributes = "<p>";
+    for (int element = 0; element < 3; ++element) {
+        copied_attributes += "<font";
+        for (int index = 0; index < 300; ++index) copied_attributes += fmt::format(" a{}", index);
+        copied_attributes += fmt::format(" k={}>", element);
+    }
 
-    const std::string hostile[] = {
-        repeat("<table><tr><td>", 20'000),
-        repeat("<span><div></span>", max_depth),
-        repeat("<span><div></span>", 200'000),
-        repeat("<b><div></b>", 200'000),
-        reopened_in_every_paragraph,
-        reopened_after_every_block,
-        deep + repeat("<p></p>", 500'000),
-        deep + "<b>" + std::string(2'000'000, 'x'),
-        repeat("<span>", max_depth - 10) + repeat("</i>", 500'000),
+    return {
+        {"body", filled(deep, "<body>")},
+        {"form end", filled(deep, "</form>")},
+        {"form", filled(deep + "<form>", "<form>")},
+        {"html", filled(deep, "<html>")},
+        {"template end", filled(deep, "</template>")},
+        {"form end after a table", filled(repeat("<div>", 2000) + "<table>", "</form>")},
+        {"cells outside a table", filled(shallow, "<td>x", 4 * contrived_page_bytes)},
+        {"nulls in a table", filled(shallow + "<table>", std::string_view("\0", 1), 4 * contrived_page_bytes)},
+        {"menu item in a template",
+         repeat("<template><menuitem><col>", 1) + repeat("<div>", 100'000) + "<b>" + std::string(1 << 19, 'x')},
+        {"frameset after an untyped field",
+         filled("<input type type=hidden><frameset>" + repeat("<div>", 2040) + "<b>", "x")},
+        {"formatting in buttons", repeat("<button><b>", 144'512)},
+        {"framesets after an index", "<form><isindex>" + repeat("<frameset>", 100'000) + repeat("<html>", 200'000)},
+        {"ruby", repeat("<ruby><p><rp><span>", 50'000) + "<b>" + std::string(1 << 18, 'x')},
+        {"tables in cells", repeat("<table><tr><td>", 20'000)},
+        {"a million levels", repeat("<div>", 1'000'000)},
+        {"misnested blocks", repeat("<span><div></span>", 200'000)},
+        {"misnested formatting", repeat("<b><div></b>", 200'000)},
+        {"formatting reopened in every paragraph", filled(reopened_in_every_paragraph, "<p>x")},
+        {"formatting reopened after every block", repeat(reopened_after_every_block, 1)},
+        {"paragraphs below deep nesting", filled(shallow, "<p></p>")},
+        {"text below deep nesting", filled(shallow + "<b>", "x")},
+        {"stray end tags below deep nesting",
+         filled(repeat("<span>", max_depth - 10), "</i>", 4 * contrived_page_bytes)},
+        {"many attributes", many_attributes + ">x"},
+        {"one attribute again and again", filled("<b", " a") + ">"},
+        {"copied attributes", filled(copied_attributes, "<p>x", 404'000)},
     };
-    for (const std::string& page : hostile) EXPECT_FALSE(Document::parse(page)) << page.substr(0, 60);
+}
+
+TEST(Html, RefusesPagesContrivedToBeCostly) {
+    PageReaders readers({.processor_time = std::chrono::milliseconds(50)}, 2);
+    for (const auto& [shape, page] : contrived_pages()) {
+        const auto read = readers.read(page, Context::document);
+        ASSERT_FALSE(read) << shape;
+        EXPECT_THAT(read.error(), testing::AnyOf(Refusal::too_costly, Refusal::too_deep)) << shape;
+    }
+}
+
+// Markup that a model of the parser once took for costly, or could not follow. Each takes it well under a second.
+TEST(Html, ReadsPagesThatOnlyLookCostly) {
+    const std::string pages[] = {
+        repeat("<button><a><button>", 100'000),
+        repeat("</head><noscript><p>", 100'000),
+        repeat("</template>", 500'000),
+        "<!DOCTYPE " + std::string(contrived_page_bytes, 'x') + ">",
+    };
+    for (const std::string& page : pages) EXPECT_TRUE(Document::parse(page)) << page.substr(0, 40);
+}
+
+TEST(Html, ReplacesAReaderThatRanOutOfTimeOrMemory) {
+    // Tags that the parser ignores, each after a walk through two thousand open elements: time, and no memory.
+    const std::string slow = repeat("<div>", 2000) + "<table><td>" + repeat("<body>", 500'000);
+    // Formatting that the parser copies into every paragraph: much memory, in little time.
+    std::string large = "<p>";
+    for (int index = 0; index < 100; ++index) large += fmt::format("<b id={}>", index);
+    large += repeat("<p>x", 5'000);
+    const std::string ordinary = "<table><tr><td>R&eacute;seau</table>";
+
+    PageReaders short_of_time({.processor_time = std::chrono::milliseconds(100)}, 1);
+    PageReaders short_of_memory({.memory_growth = std::size_t{64} << 20}, 1);
+    // A sanitizer that finds no memory ends the program its own way, which tells nothing of the cause.
+    const auto out_of_memory = testing::AnyOf(Refusal::too_costly, Refusal::unreadable);
+    const std::tuple<PageReaders*, const std::string*, testing::Matcher<Refusal>> cases[] = {
+        {&short_of_time, &slow, Refusal::too_costly}, {&short_of_memory, &large, out_of_memory}};
+    for (const auto& [readers, page, refusal] : cases) {
+        const auto refused = readers->read(*page, Context::document);
+        ASSERT_FALSE(refused) << page->substr(0, 20);
+        EXPECT_THAT(refused.error(), refusal) << page->substr(0, 20);
+        const auto next = readers->read(ordinary, Context::document);
+        ASSERT_TRUE(next);
+        EXPECT_EQ((*next)->nodes.back().content, "Réseau");
+    }
+}
+
+/// Touches every node that each node says lies below it or above it.
+std::size_t walk(const Tree& tree) {
+    std::size_t bytes = 0;
+    for (const Node& node : tree.nodes) {
+        bytes += node.parent().content.size();
+        for (const Node& below : node.descendants()) bytes += below.content.size();
+        for (const auto& [name, value] : node.attributes) bytes += name.size() + value.size();
+    }
+    return bytes;
+}
+
+TEST(Html, TakesNothingButAWholeAnswerFromAReader) {
+    const std::string page = "<table><tr><td title=a>R&eacute;seau<td>x</table><p id=b class=c>y";
+    const auto parsed = parse_here(page, Context::document);
+    const std::string answer = answer_for(parsed, page.size());
+    const auto received = tree_from(answer);
+    ASSERT_TRUE(received);
+    ASSERT_EQ((*received)->nodes.size(), (*parsed)->nodes.size());
+    EXPECT_EQ(walk(**received), walk(**parsed));
+    EXPECT_EQ((*received)->depth, (*parsed)->depth);
+
+    for (std::size_t size = 0; size < answer.size(); ++size) EXPECT_FALSE(tree_from(answer.substr(0, size))) << size;
+    EXPECT_FALSE(tree_from(answer + '\0'));
+    // Whatever a byte is changed to, the tree stays within itself, or the answer is refused.
+    for (std::size_t at = 0; at < answer.size(); ++at) {
+        for (const char value : {'\0', '\1', '\2', '\x7f', '\xff'}) {
+            std::string changed = answer;
+            changed[at] = value;
+            if (const auto tree = tree_from(changed)) walk(**tree);
+        }
+    }
+    const auto refused = tree_from(answer_for(std::unexpected(Refusal::too_deep), page.size()));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), Refusal::too_deep);
+}
+
+TEST(Html, AReaderEndsWhenItsInputDoes) {
+    const std::string page = "<p>x";
+    std::string request(sizeof(std::uint64_t), '\0');
+    const std::uint64_t size = page.size() + 1;
+    std::memcpy(request.data(), &size, sizeof size);
+    request += static_cast<char>(Context::body) + page;
+
+    using namespace std::chrono_literals;
+    const auto ended = process::run(process::own_executable().value(),
+                                    {std::string(page_reader_argument), "1000", "268435456"}, request, 60s, 1 << 20);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->exit_code, 0);
+    ASSERT_GT(ended->output.size(), sizeof size);
+    const auto tree = tree_from(ended->output.substr(sizeof size));
+    ASSERT_TRUE(tree);
+    EXPECT_EQ((*tree)->nodes.back().content, "x");
+}
+
+TEST(Html, LetsAnyThreadRead) {
+    PageReaders readers({}, 2);
+    std::vector<std::jthread> threads;
+    std::atomic<int> read{0};
+    for (int thread = 0; thread < 6; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int page = 0; page < 5; ++page) {
+                const auto tree = readers.read(fmt::format("<p id={}>{}", thread, page), Context::body);
+                if (tree && (*tree)->nodes.back().content == fmt::format("{}", page)) ++read;
+            }
+        });
+    }
+    threads.clear();
+    EXPECT_EQ(read, 30);
+}
+
+TEST(Html, TellsOnceForEachKindOfPageWhyItWasNotRead) {
+    const CapturedLog log;
+    const std::string deep = repeat("<div>", 2 * max_depth);
+    for (int times = 0; times < 3; ++times) EXPECT_FALSE(Document::parse(deep));
+    EXPECT_FALSE(Document::parse_fragment(deep));
+    const std::string text = log.text();
+    EXPECT_THAT(text, testing::HasSubstr("WARN"));
+    EXPECT_THAT(text, testing::HasSubstr("TellsOnceForEachKindOfPageWhyItWasNotRead"));
+    EXPECT_THAT(text, testing::HasSubstr(R"(reason="too_deep")"));
+    EXPECT_EQ(std::ranges::count(text, '\n'), 1) << text;
 }
 
 }  // namespace

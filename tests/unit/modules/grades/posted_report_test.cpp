@@ -30,7 +30,7 @@ TEST(PostedReport, IsReadInAChildWithTheBuiltInCredits) {
 
 TEST(PostedReport, TheChildsProcessorTimeStopsAPageThatLoopsWithoutAllocating) {
     // For each character, the parser looks through its open elements for the formatting element: some tens of
-    // millions of steps, which allocate nothing, and which the scan before parsing lets through.
+    // millions of steps, which allocate nothing.
     const std::string page = repeated("<div>", 2000) + "<b>" + std::string(8000, 'x');
     const auto stopped = read_posted_report(page, 1ms);
     ASSERT_FALSE(stopped) << "read within a millisecond";
