@@ -182,18 +182,6 @@ bool JobQueue::push(const Tasks& tasks, std::string key, std::string_view name,
     return true;
 }
 
-Turnstile::Pass::~Pass() {
-    if (turnstile_ != nullptr) turnstile_->held_.fetch_sub(1, std::memory_order_release);
-}
-
-std::optional<Turnstile::Pass> Turnstile::try_pass() const {
-    std::size_t held = held_.load(std::memory_order_relaxed);
-    do {
-        if (held >= limit_) return std::nullopt;
-    } while (!held_.compare_exchange_weak(held, held + 1, std::memory_order_acquire, std::memory_order_relaxed));
-    return Pass(*this);
-}
-
 std::size_t JobQueue::waiting() const {
     const std::scoped_lock lock(state_->mutex);
     return state_->jobs.size();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -72,36 +71,6 @@ public:
 private:
     struct State;
     std::shared_ptr<State> state_;
-};
-
-/// Lets at most `limit` holders through at once, and turns away the others rather than keep them waiting. Any thread
-/// may call.
-class Turnstile {
-public:
-    /// Lets the next one through when it ends.
-    class Pass {
-    public:
-        Pass(const Pass&) = delete;
-        Pass& operator=(const Pass&) = delete;
-        Pass(Pass&& other) noexcept : turnstile_(std::exchange(other.turnstile_, nullptr)) {}
-        Pass& operator=(Pass&&) = delete;
-        ~Pass();
-
-    private:
-        friend class Turnstile;
-        explicit Pass(const Turnstile& turnstile) : turnstile_(&turnstile) {}
-
-        const Turnstile* turnstile_;
-    };
-
-    explicit Turnstile(std::size_t limit) : limit_(limit) {}
-
-    /// Nothing while `limit` passes are held.
-    [[nodiscard]] std::optional<Pass> try_pass() const;
-
-private:
-    std::size_t limit_;
-    mutable std::atomic<std::size_t> held_{0};
 };
 
 /// Calls `work` with every index below `count`, taken in order by at most `limit` threads, of which the caller's is

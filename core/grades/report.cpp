@@ -209,8 +209,10 @@ std::vector<UeGrades> units_of(std::vector<Block> blocks, const CreditMap& credi
         if (first) order.push_back(block.code);
         std::ranges::move(block.evaluations, std::back_inserter(unit->second));
     }
-    for (std::string& code : resit_order) {
-        if (!ordinary.contains(code) && std::ranges::find(order, code) == order.end()) order.push_back(std::move(code));
+    // A code re-sat with no ordinary unit is a unit of its own, listed once, where its first resit stands.
+    std::set<std::string_view> resits_listed;
+    for (const std::string& code : resit_order) {
+        if (!ordinary.contains(code) && resits_listed.insert(code).second) order.push_back(code);
     }
 
     std::vector<UeGrades> units;

@@ -40,6 +40,10 @@ inline std::string bridge_revival(std::string_view session_id) {
 inline std::string login_attempts(std::string_view client_ip) {
     return make("rl:login:", client_ip);
 }
+/// The sync tokens handed out lately to one client address.
+inline std::string sync_tokens_issued(std::string_view client_ip) {
+    return make("rl:sync:", client_ip);
+}
 inline std::string hand_off(std::string_view token) {
     return make("handoff:", token);
 }

@@ -6,10 +6,12 @@
 
 #include <fmt/format.h>
 
+#include "cache/keys.hpp"
 #include "modules/grades/sync.hpp"
 #include "platform/crypto.hpp"
 #include "platform/json/json.hpp"
 #include "platform/text.hpp"
+#include "routes/extractors.hpp"
 #include "routes/page.hpp"
 #include "templates/embedded.hpp"
 
@@ -25,6 +27,10 @@ constexpr Page sync{.file = "sync/page.html",
 constexpr std::string_view sync_cookie_name = "kova_sync";
 constexpr std::chrono::days sync_cookie_lifetime{400};
 constexpr std::size_t max_port_digits = 5;
+// A browser keeps its token, so only a first visit takes a new one: a class that opens the page together from a
+// campus behind one address is served, while a stranger who drops the cookie can file few reports.
+constexpr std::uint64_t max_new_tokens = 20;
+constexpr std::chrono::minutes new_tokens_window{1};
 
 bool is_host_character(char c) {
     return text::is_ascii_alnum(c) || c == '-' || c == '.';
@@ -56,6 +62,17 @@ bool is_host_and_port(std::string_view text) {
     return port_ok && !host.empty() && std::ranges::all_of(host, is_host_character);
 }
 
+/// Refuses a new token past the limit, and while they cannot be counted: each may come to hold a stored report.
+std::optional<Response> new_token_refusal(const AppState& app, const Request& request) {
+    const auto count =
+        app.cache.try_incr_with_ttl(keys::sync_tokens_issued(client_ip(app, request)), new_tokens_window);
+    if (!count) return store_outage_answer("Le service est momentanément indisponible, réessaie dans un instant.");
+    if (*count <= max_new_tokens) return std::nullopt;
+    return text_answer(Status::too_many_requests,
+                       "Trop de nouvelles synchros depuis cette adresse : réessaie dans une minute.")
+        .with_header("retry-after", fmt::format("{}", std::chrono::seconds(new_tokens_window).count()));
+}
+
 std::string bookmarklet(std::string_view origin, std::string_view token) {
     return fmt::format(
         "javascript:(function(){{var s=document.createElement('script');s.src='{}/static/sync-bookmarklet.js?t={}"
@@ -68,10 +85,42 @@ std::string cookie_for(std::string_view token) {
                        std::chrono::seconds(sync_cookie_lifetime).count());
 }
 
+/// The bookmarklet posts from the portal's pages, and must be able to read why a post was refused and when to try
+/// again.
 Response for_any_origin(Response answer) {
     return std::move(answer)
         .with_header("access-control-allow-origin", "*")
         .with_header("access-control-expose-headers", "Retry-After");
+}
+
+Response retry_later(Status status, std::string_view message, std::chrono::seconds retry_after) {
+    return text_answer(status, message).with_header("retry-after", fmt::format("{}", retry_after.count()));
+}
+
+Response gate_refusal(const FairGate::Refused& refused) {
+    switch (refused.reason) {
+        case FairGate::Refusal::client_busy:
+            return retry_later(Status::too_many_requests, "too many posts at once", refused.retry_after);
+        case FairGate::Refusal::allowance_spent:
+            return retry_later(Status::too_many_requests, "too much reading, retry later", refused.retry_after);
+        case FairGate::Refusal::no_place:
+            return retry_later(Status::service_unavailable, "busy, retry shortly", refused.retry_after);
+    }
+    std::unreachable();
+}
+
+Response ingest_refusal(const grades::IngestFailure& failure) {
+    using enum grades::IngestRefusal;
+    switch (failure.reason) {
+        case unknown_token: return text_answer(Status::forbidden, "unknown token");
+        case sender_too_long: return text_answer(Status::payload_too_large, "name or user_id too long");
+        case unreadable_page: return text_answer(Status::bad_request, "unreadable grades_html");
+        case report_too_large: return text_answer(Status::payload_too_large, "too many grades");
+        case busy: return retry_later(Status::service_unavailable, "busy, retry shortly", failure.retry_after);
+        case allowance_spent:
+            return retry_later(Status::too_many_requests, "too much reading, retry later", failure.retry_after);
+    }
+    std::unreachable();
 }
 
 }  // namespace
@@ -92,6 +141,9 @@ std::string request_origin(const AppState& app, const Request& request) {
 
 Response sync_page(const AppState& app, Request& request) {
     const auto cookie = sync_cookie(request);
+    if (!cookie) {
+        if (auto refusal = new_token_refusal(app, request)) return std::move(*refusal);
+    }
     const std::string token = cookie ? std::string(*cookie) : crypto::random_uuid();
     grades::keep_sync_token(app, token);
     auto page = public_page(
@@ -102,19 +154,16 @@ Response sync_page(const AppState& app, Request& request) {
 }
 
 Response sync_ingest(const AppState& app, Request& request) {
+    // Taken before the body is read, so that a client that has its posts under way already, or has spent its reading
+    // time, costs nothing more.
+    auto ticket = app.posted_page_reads.reserve(client_ip(app, request));
+    if (!ticket) return for_any_origin(gate_refusal(ticket.error()));
     auto body = request.read_body();
     if (!body) return for_any_origin(body.error());
     const auto posted = json::read<SyncIngest>(*body);
     if (!posted || !text::is_valid_utf8(*body)) return for_any_origin(text_answer(Status::bad_request, "bad json"));
-    switch (grades::ingest_sync(app, *posted)) {
-        case grades::IngestOutcome::stored: return for_any_origin(Status::no_content);
-        case grades::IngestOutcome::unknown_token:
-            return for_any_origin(text_answer(Status::forbidden, "unknown token"));
-        case grades::IngestOutcome::unreadable_page:
-            return for_any_origin(text_answer(Status::bad_request, "unreadable grades_html"));
-        case grades::IngestOutcome::busy: return for_any_origin(busy_answer("busy, retry shortly"));
-    }
-    std::unreachable();
+    const auto filed = grades::ingest_sync(app, *posted, std::move(*ticket));
+    return for_any_origin(filed ? Response(Status::no_content) : ingest_refusal(filed.error()));
 }
 
 Response sync_grades(const AppState& app, Request& request) {

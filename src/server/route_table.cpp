@@ -30,6 +30,8 @@ namespace {
 constexpr std::size_t signature_body_limit = std::size_t{1} << 20;
 // A hundred pairs of an event number and a date, with room to spare for long numbers and members that are ignored.
 constexpr std::size_t events_batch_body_limit = std::size_t{64} << 10;
+// A posted report page is read up to 6 MiB; written as JSON, its quotes and line breaks take twice their size.
+constexpr std::size_t sync_ingest_body_limit = std::size_t{16} << 20;
 
 }  // namespace
 
@@ -72,7 +74,7 @@ std::vector<Route> route_table() {
         {"GET", "/api/grades", grades_report},
         {"GET", "/sync", sync_page},
         {"GET", "/static/sync-bookmarklet.js", sync_bookmarklet_script},
-        {"POST", "/api/sync/ingest", sync_ingest},
+        {"POST", "/api/sync/ingest", sync_ingest, sync_ingest_body_limit},
         {"GET", "/api/sync/grades", sync_grades},
 
         // Directory

@@ -17,6 +17,16 @@ constexpr log::Target logger{"kova"};
 constexpr unsigned max_redirects = 10;
 constexpr auto cache_service_timeout = 8s;
 
+// A sanitized build reads a posted page up to ten times slower than a release build, and is allowed as much more
+// reading time, so that every build lets a client read alike.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int reading_slowdown = 10;
+#else
+constexpr int reading_slowdown = 1;
+#endif
+// Twice the processor time of the costliest read, where a student's report takes some tens of milliseconds.
+constexpr FairGate::Rules posted_page_rules{.places = 2, .allowance_per_minute = reading_slowdown * 5'000ms};
+
 std::unique_ptr<Store> make_store(Backend backend, const Config& config, const Clock& clock) {
     if (backend == Backend::memory) return make_memory_store(clock);
     auto address = redis::Address::parse(config.redis_url);
@@ -53,6 +63,7 @@ AppState::AppState(const Clock& clock, AppOptions options)
       cache(make_store(options.backend, config, clock), make_remote_cache(config, transport)),
       session_files(options.session_folder ? std::make_unique<SessionFileStore>(std::move(*options.session_folder))
                                            : nullptr),
-      user_activity(clock) {}
+      user_activity(clock),
+      posted_page_reads(clock, posted_page_rules) {}
 
 }  // namespace kova

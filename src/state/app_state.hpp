@@ -8,6 +8,7 @@
 
 #include "cache/cache.hpp"
 #include "cache/session_files.hpp"
+#include "platform/fair_gate.hpp"
 #include "platform/http/client.hpp"
 #include "platform/tasks.hpp"
 #include "platform/time.hpp"
@@ -66,9 +67,10 @@ struct AppState {
     /// The rooms whose busy periods are being read. Two at once, with four reads each, keep the portal's load in
     /// bounds.
     const JobQueue room_reads{2};
-    /// The pages that anybody may post, being read. Each may take a processor for seconds, so that strangers who post
-    /// many at once can take no more than two from the students.
-    const Turnstile posted_page_reads{2};
+    /// The pages that anybody may post, being read, by client address. Each may take a processor for seconds: two
+    /// at once, so that strangers who post many can take no more than two from the students, and a few seconds of
+    /// reading a minute for each address, so that they cannot keep the places either.
+    const FairGate posted_page_reads;
 
     /// Last, so that tasks end before anything that they use.
     const Tasks tasks;

@@ -82,8 +82,9 @@ test('a large body costs the server little before it knows the sender', async (t
   const before = peakMemory(shared);
 
   assert.equal(await post(shared.student(), '/api/events/batch', zeros(32)), 413);
-  // Read and parsed, since the token that says who sent it lies inside it.
-  assert.equal(await post(shared.student(), '/api/sync/ingest', zeros(16)), 400);
+  // Read and parsed, since the token that says who sent it lies inside it; the route takes up to 16 MiB.
+  assert.equal(await post(shared.student(), '/api/sync/ingest', zeros(15)), 400);
+  assert.equal(await post(shared.student(), '/api/sync/ingest', zeros(16)), 413);
   const growth = peakMemory(shared) - before;
   // The body and its tokens, which take four times its size, with room for what the address sanitizer adds. The
   // thread sanitizer shadows every byte several times over, so its host's figure says nothing of ours.

@@ -26,12 +26,15 @@ constexpr log::Target logger{"kova::modules::grades"};
 constexpr std::size_t max_page_bytes = std::size_t{6} << 20;
 // The largest report that a student can post takes the parser about 100 MiB.
 constexpr std::size_t child_memory_growth = std::size_t{512} << 20;
-// A report's JSON takes up to twice the page's size.
-constexpr std::size_t max_report_bytes = std::size_t{16} << 20;
+// A student's report has some tens of units, and takes some tens of kilobytes as JSON: a report beyond either bound
+// is no student's, and would only fill the store.
+constexpr std::size_t max_report_units = 200;
+constexpr std::size_t max_report_bytes = std::size_t{128} << 10;
 // Only a machine stalled for far longer than the child's processor time could reach this.
 constexpr auto child_time_limit = 120s;
 
 constexpr int unreadable_exit = 3;
+constexpr int too_large_exit = 4;
 
 std::optional<std::chrono::milliseconds> milliseconds_in(std::string_view text) {
     std::chrono::milliseconds::rep count = 0;
@@ -51,12 +54,13 @@ std::expected<GradesReport, PostedReportFailure> read_posted_report(std::string_
                      page, child_time_limit, max_report_bytes);
     if (!finished) {
         if (finished.error() == process::ChildFailure::output_too_large) {
-            return std::unexpected(PostedReportFailure::unreadable);
+            return std::unexpected(PostedReportFailure::too_large);
         }
         logger.warn("grades: posted report not read", {{"reason", process::name_of(finished.error())}});
         return std::unexpected(PostedReportFailure::not_read);
     }
     // A signal, the processor's limit among them, or the allocator's refusal: the page's doing.
+    if (finished->exit_code == too_large_exit) return std::unexpected(PostedReportFailure::too_large);
     if (finished->exit_code != EXIT_SUCCESS) return std::unexpected(PostedReportFailure::unreadable);
     auto report = json::read<GradesReport>(finished->output);
     if (!report) return std::unexpected(PostedReportFailure::unreadable);
@@ -76,7 +80,9 @@ int run_read_posted_report(std::span<const char* const> arguments) {
     // A posted report has no way to the school's credits, and does without them.
     const auto report = parse_grades_page(*page, builtin_ects_map());
     if (!report) return unreadable_exit;
-    return process::write_standard_output(json::write(*report)) ? EXIT_SUCCESS : EXIT_FAILURE;
+    const std::string written = json::write(*report);
+    if (report->ues.size() > max_report_units || written.size() > max_report_bytes) return too_large_exit;
+    return process::write_standard_output(written) ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 }  // namespace kova::grades

@@ -10,7 +10,8 @@
 
 /// A grade report that anybody may post is read in a child process of this program, which parses it in place. The
 /// child refuses a page of over 6 MiB before parsing it, and is killed once it has spent its processor time or mapped
-/// 512 MiB more than it started with, whatever it is doing then.
+/// 512 MiB more than it started with, whatever it is doing then. A report of more than 200 units or 128 KiB of JSON is
+/// refused as no student's.
 namespace kova::grades {
 
 /// The argument that makes this program the child, followed by its processor time in milliseconds.
@@ -28,6 +29,8 @@ constexpr std::chrono::milliseconds posted_report_processor_time{2'500};
 enum class PostedReportFailure : std::uint8_t {
     /// The page was refused, or took the child past its limits.
     unreadable,
+    /// The report holds more than any student's.
+    too_large,
     /// The child could not be started or waited for: the page is not to blame.
     not_read,
 };

@@ -106,29 +106,6 @@ TEST(JobQueue, RunsInOrderWithinItsLimitAndQueuesAWaitingKeyOnce) {
     EXPECT_TRUE(queue.push(tasks, "d", "job", [] {}));
 }
 
-TEST(Turnstile, LetsThroughNoMoreThanItsLimitAtOnce) {
-    const Turnstile turnstile(2);
-    auto first = turnstile.try_pass();
-    std::optional<Turnstile::Pass> second = turnstile.try_pass();
-    ASSERT_TRUE(first && second);
-    EXPECT_FALSE(turnstile.try_pass());
-    second.reset();
-    const auto third = turnstile.try_pass();
-    EXPECT_TRUE(third);
-    EXPECT_FALSE(turnstile.try_pass());
-
-    // Held and given back from many threads at once, it never lets more through.
-    std::atomic<int> inside{0};
-    std::atomic<bool> crowded{false};
-    parallel_for(2000, 8, [&](std::size_t) {
-        if (const auto pass = turnstile.try_pass()) {
-            if (++inside > 1) crowded = true;
-            --inside;
-        }
-    });
-    EXPECT_FALSE(crowded) << "one of the two is still held";
-}
-
 TEST(ParallelMap, KeepsOrderAndUsesExactlyItsLimit) {
     std::barrier three_at_once(3);
     std::atomic<int> running = 0;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -14,6 +15,8 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include "cache/keys.hpp"
+#include "modules/grades/posted_report.hpp"
 #include "support/test_app.hpp"
 
 namespace kova::grades {
@@ -21,15 +24,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string token = "0f8b3c52-6a1e-4c2d-9b7a-3e5f0a1d2c4b";
+constexpr std::string_view token = "0f8b3c52-6a1e-4c2d-9b7a-3e5f0a1d2c4b";
+constexpr std::string_view page =
+    "<table><tr><td class=a136c>Evaluation ENT210 - Unité</td></tr>"
+    "<tr><td class=a145c>Examen<td>1<td class=a153c>2<td class=a157c>14</td></tr></table>";
 
-/// The processes that this one has started and that run now.
-std::set<std::string> own_children() {
+/// The children of this process that read posted reports and run now; page readers are children too, of another kind.
+std::set<std::string> report_readers() {
     std::set<std::string> children;
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
         std::ifstream listed(task.path() / "children");
-        for (std::string pid; listed >> pid;) children.insert(pid);
+        for (std::string pid; listed >> pid;) {
+            std::ifstream command_line(fmt::format("/proc/{}/cmdline", pid));
+            const std::string arguments{std::istreambuf_iterator<char>(command_line), {}};
+            if (arguments.contains(read_posted_report_argument)) children.insert(pid);
+        }
     }
     return children;
 }
@@ -46,22 +56,44 @@ std::uint64_t address_space_limit(const std::string& pid) {
     return std::numeric_limits<std::uint64_t>::max();
 }
 
-TEST(SyncIngest, APageFindsTheServerBusyWhileItReadsAsManyAsItLetsItself) {
+std::expected<void, IngestFailure> post(const TestApp& test, SyncIngest posted) {
+    auto ticket = test.app.posted_page_reads.reserve("192.0.2.1");
+    if (!ticket) throw std::logic_error("the gate refused the test's only post");
+    return ingest_sync(test.app, posted, std::move(*ticket));
+}
+
+TEST(SyncIngest, APostOverABoundIsRefusedAndLeavesWhatWasStored) {
     const TestApp test;
     keep_sync_token(test.app, token);
-    const SyncIngest posted{.token = token, .grades_html = "<table></table>"};
+    ASSERT_TRUE(post(
+        test, {.token = std::string(token), .user_id = "42", .name = "Camille", .grades_html = std::string(page)}));
+    const auto stored = synced_report(test.app, token);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->ues.size(), 1);
 
-    {
-        const auto first = test.app.posted_page_reads.try_pass();
-        const auto second = test.app.posted_page_reads.try_pass();
-        ASSERT_TRUE(first && second);
-        EXPECT_EQ(ingest_sync(test.app, posted), IngestOutcome::busy);
-        EXPECT_FALSE(synced_report(test.app, token));
-        EXPECT_EQ(ingest_sync(test.app, {.token = token, .name = "Camille"}), IngestOutcome::stored)
-            << "a post without a page reads nothing";
+    const std::string too_many_units = [] {
+        std::string units = "<table>";
+        for (int code = 0; code <= 200; ++code)
+            units += fmt::format("<tr><td class=a136c>Evaluation U{}</td></tr>", code);
+        return units;
+    }();
+    const std::pair<SyncIngest, IngestRefusal> refused[] = {
+        {{.name = std::string(max_sender_name_bytes + 1, 'n'), .grades_html = std::string(page)},
+         IngestRefusal::sender_too_long},
+        {{.user_id = std::string(max_sender_id_bytes + 1, '4')}, IngestRefusal::sender_too_long},
+        {{.grades_html = too_many_units}, IngestRefusal::report_too_large},
+    };
+    for (auto [posted, reason] : refused) {
+        posted.token = token;
+        const auto answer = post(test, posted);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error().reason, reason);
     }
-    EXPECT_EQ(ingest_sync(test.app, posted), IngestOutcome::stored);
-    EXPECT_TRUE(synced_report(test.app, token));
+    EXPECT_EQ(synced_report(test.app, token), stored) << "the report posted first is still the one stored";
+    EXPECT_EQ(*test.app.cache.get(keys::sync_sender(token)), R"({"name":"Camille","user_id":"42"})");
+
+    EXPECT_TRUE(post(test, {.token = std::string(token), .name = std::string(max_sender_name_bytes, 'n')}))
+        << "a name of the longest length is taken";
 }
 
 // A parser that a page crashes, or that takes all the memory there is, must take only a child down with it.
@@ -74,19 +106,19 @@ TEST(SyncIngest, APostedPageIsReadInAChildThatMayTakeOnlySoMuchMemory) {
         rows += fmt::format(R"(<tr><td class="a136c">Evaluation U{} - Unité</td></tr>)", unit);
         rows += R"(<tr><td class="a145c">Examen<td>1<td class="a153c">2<td class="a157c">12</td></tr>)";
     }
-    const SyncIngest posted{.token = token, .grades_html = fmt::format("<table>{}</table>", rows)};
+    const SyncIngest posted{.token = std::string(token), .grades_html = fmt::format("<table>{}</table>", rows)};
 
-    const auto before = own_children();
+    const auto before = report_readers();
     std::atomic<bool> reading = true;
     auto outcome = std::async(std::launch::async, [&] {
-        const auto read = ingest_sync(test.app, posted);
+        const auto read = post(test, posted);
         reading = false;
         return read;
     });
     bool seen = false;
     bool limited = false;
     while (reading) {
-        for (const std::string& child : own_children()) {
+        for (const std::string& child : report_readers()) {
             if (before.contains(child)) continue;
             seen = true;
             // Until it has set its limits, the child has those of this process.
@@ -94,12 +126,11 @@ TEST(SyncIngest, APostedPageIsReadInAChildThatMayTakeOnlySoMuchMemory) {
         }
         std::this_thread::sleep_for(1ms);
     }
-    EXPECT_EQ(outcome.get(), IngestOutcome::stored);
+    const auto read = outcome.get();
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().reason, IngestRefusal::report_too_large) << "no student has so many units";
     EXPECT_TRUE(seen) << "read by the server itself";
     EXPECT_TRUE(limited) << "read by a child that may map all it likes";
-    const auto report = synced_report(test.app, token);
-    ASSERT_TRUE(report);
-    EXPECT_EQ(report->ues.size(), 10'000U);
 }
 
 }  // namespace
