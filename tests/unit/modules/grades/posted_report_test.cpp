@@ -45,5 +45,14 @@ TEST(PostedReport, APageLargerThanAnyReportIsRefused) {
     EXPECT_EQ(refused.error(), PostedReportFailure::unreadable);
 }
 
+TEST(PostedReport, APageThatTakesTheParserMoreMemoryThanTheChildMayIsRefused) {
+    // Two million empty links, just under the longest page taken: the parser makes a node for each, some 700 MiB in
+    // all, and a report of no unit would come of it.
+    const auto refused = read_posted_report(repeated("<a>", 2'000'000));
+    ASSERT_FALSE(refused) << "read by a child that may map all it likes";
+    EXPECT_EQ(refused.error(), PostedReportFailure::unreadable);
+    EXPECT_TRUE(read_posted_report(repeated("<a>", 200'000))) << "a tenth of it is read";
+}
+
 }  // namespace
 }  // namespace kova::grades
