@@ -44,17 +44,20 @@ async function portalWithBookmark(t) {
 
 const banner = (page, message) => page.getByText(`KOVA — ${message}`, { exact: true }).waitFor();
 
-/** The host's children that run now. */
-function hostChildren() {
-  // A thread may end between the listing and the reading.
-  const childrenOf = (task) => {
+/** The host's children that read posted reports and run now; those that read the school's pages are left out. */
+function reportReaders() {
+  // A thread or a child may end between the listing and the reading.
+  const read = (path) => {
     try {
-      return readFileSync(`/proc/${host.pid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean);
+      return readFileSync(path, 'utf8');
     } catch {
-      return [];
+      return '';
     }
   };
-  return readdirSync(`/proc/${host.pid}/task`).flatMap(childrenOf).map(Number);
+  return readdirSync(`/proc/${host.pid}/task`)
+    .flatMap((task) => read(`/proc/${host.pid}/task/${task}/children`).split(' ').filter(Boolean))
+    .filter((pid) => read(`/proc/${pid}/cmdline`).includes('--read-grade-report'))
+    .map(Number);
 }
 
 /** A token that the host gave another browser. */
@@ -64,8 +67,8 @@ async function knownToken() {
   return other.cookies.get('kova_sync');
 }
 
-const postPage = async (grades_html) =>
-  host.student().post('/api/sync/ingest', {
+const postPageFrom = async (student, grades_html) =>
+  student.post('/api/sync/ingest', {
     body: JSON.stringify({ token: await knownToken(), grades_html }),
     headers: { 'content-type': 'text/plain' },
   });
@@ -78,34 +81,52 @@ const longReport = `<html><body><table>${Array.from(
     '<tr><td class="a145c">Examen<td>1<td class="a153c">2<td class="a157c">12</td></tr>',
 ).join('')}</table></body></html>`;
 
+// The bookmarklet's posts reach the host through the front, from the front's own address.
+const frontAddress = '127.0.0.1';
+
+/** Whether an answer says that its address has as many posts under way as it may. */
+const isAddressBusy = (answer) => answer.status === 429 && answer.text === 'too many posts at once';
+
 /**
- * Has the host read two pages posted by other browsers, and stops the children that read them: the host has no place
- * left for another page until `release`.
+ * Fills the one reading place and the one waiting place that the front's address has: a long report whose reading
+ * child is stopped, and another post behind it. Any further post from there is refused at once, until `release`.
  */
-async function occupyReadingPlaces() {
+async function occupyFrontAddress() {
+  const fromFront = () => host.student({ address: frontAddress });
   const body = JSON.stringify({ token: await knownToken(), grades_html: longReport });
-  const stopped = new Set();
+  const postLongReport = () =>
+    fromFront().post('/api/sync/ingest', { body, headers: { 'content-type': 'text/plain' } });
+  const before = new Set(reportReaders());
+  let stopped;
+  let released = false;
   // A child that ends before it is seen leaves its place, and its poster posts again.
-  const poster = async () => {
-    while (stopped.size < 2) {
-      await host.student().post('/api/sync/ingest', { body, headers: { 'content-type': 'text/plain' } });
-    }
-  };
-  const posters = [poster(), poster()];
-  while (stopped.size < 2) {
-    for (const pid of hostChildren().filter((child) => !stopped.has(child))) {
+  const reading = (async () => {
+    while (stopped === undefined) await postLongReport();
+  })();
+  while (stopped === undefined) {
+    for (const pid of reportReaders().filter((child) => !before.has(child))) {
       try {
         process.kill(pid, 'SIGSTOP');
-        stopped.add(pid);
+        stopped = pid;
+        break;
       } catch {
         // It has ended meanwhile.
       }
     }
     await sleep(1);
   }
+  const waiting = (async () => {
+    while (!released) await postLongReport();
+  })();
+  while (!isAddressBusy(await postPageFrom(fromFront(), '<p>x'))) await sleep(50);
   return async function release() {
-    for (const pid of stopped) process.kill(pid, 'SIGCONT');
-    await Promise.all(posters);
+    released = true;
+    try {
+      process.kill(stopped, 'SIGCONT');
+    } catch {
+      // The host gave up on it meanwhile.
+    }
+    await Promise.all([reading, waiting]);
   };
 }
 
@@ -143,10 +164,10 @@ test('a busy KOVA is asked again after the wait that it gives, and the student h
   timeout: 300_000,
 }, async (t) => {
   const { syncPage, portalPage, link } = await portalWithBookmark(t);
-  const release = await occupyReadingPlaces();
+  const release = await occupyFrontAddress();
   try {
-    const busy = await postPage('<p>x');
-    assert.ok([429, 503].includes(busy.status), `${busy.status} ${busy.text}`);
+    const busy = await postPageFrom(host.student({ address: frontAddress }), '<p>x');
+    assert.ok(isAddressBusy(busy), `${busy.status} ${busy.text}`);
     const retrying = `serveur occupé — nouvel essai dans ${Math.min(Number(busy.headers['retry-after']), 10)} s…`;
 
     await runBookmark(portalPage, link);
