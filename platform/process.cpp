@@ -98,6 +98,14 @@ int remaining_ms(Clock::time_point deadline) {
     return static_cast<int>(std::max<std::int64_t>(0, left));
 }
 
+/// Ends a child that is still running, and waits for it, so that it leaves no zombie behind.
+void kill_and_reap(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
 // The child ends here, one way or another, and is reaped.
 class Child {
 public:
@@ -105,11 +113,7 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     ~Child() {
-        if (exit_code_) return;
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        if (!exit_code_) kill_and_reap(pid_);
     }
 
     /// Its exit code once it has ended (-1 for a signal), or nothing while it runs.
@@ -262,11 +266,7 @@ public:
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
     ~Worker() {
-        if (ended_) return;
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        if (!ended_) kill_and_reap(pid_);
     }
 
     std::expected<std::string, ExchangeFailure> exchange(std::string_view request, std::size_t max_answer,

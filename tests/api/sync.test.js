@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { once } from 'node:events';
-import { readdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { connect } from 'node:net';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -30,19 +30,7 @@ function processorSeconds() {
   return { own: (fields[11] + fields[12]) / ticksPerSecond, children: (fields[13] + fields[14]) / ticksPerSecond };
 }
 /** The host's children reading a posted report now; its page readers are left out. */
-function children() {
-  // A thread or a child may end between the listing and the reading.
-  const read = (path) => {
-    try {
-      return readFileSync(path, 'utf8');
-    } catch {
-      return '';
-    }
-  };
-  const childrenOf = (task) => read(`/proc/${host.pid}/task/${task}/children`).split(' ').filter(Boolean);
-  const readsAReport = (pid) => read(`/proc/${pid}/cmdline`).split('\0').includes('--read-grade-report');
-  return readdirSync(`/proc/${host.pid}/task`).flatMap(childrenOf).filter(readsAReport).length;
-}
+const reportReaders = () => host.childrenWith('--read-grade-report').length;
 
 /** A browser that has visited /sync, with the token of its bookmarklet. */
 async function visitor(headers, browser = host.student()) {
@@ -177,7 +165,7 @@ test('posted pages are read two at a time across the server, and the others are 
   let posting = true;
   const watching = (async () => {
     while (posting) {
-      most = Math.max(most, children());
+      most = Math.max(most, reportReaders());
       await sleep(2);
     }
   })();

@@ -1,5 +1,4 @@
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync } from 'node:fs';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { reportOf } from '../../tools/school/world/grades.js';
@@ -45,20 +44,7 @@ async function portalWithBookmark(t) {
 const banner = (page, message) => page.getByText(`KOVA — ${message}`, { exact: true }).waitFor();
 
 /** The host's children that read posted reports and run now; those that read the school's pages are left out. */
-function reportReaders() {
-  // A thread or a child may end between the listing and the reading.
-  const read = (path) => {
-    try {
-      return readFileSync(path, 'utf8');
-    } catch {
-      return '';
-    }
-  };
-  return readdirSync(`/proc/${host.pid}/task`)
-    .flatMap((task) => read(`/proc/${host.pid}/task/${task}/children`).split(' ').filter(Boolean))
-    .filter((pid) => read(`/proc/${pid}/cmdline`).includes('--read-grade-report'))
-    .map(Number);
-}
+const reportReaders = () => host.childrenWith('--read-grade-report');
 
 /** A token that the host gave another browser. */
 async function knownToken() {

@@ -1,3 +1,4 @@
+import { readdirSync, readFileSync } from 'node:fs';
 import { Program, projectPath, temporaryFolder } from './program.js';
 import { Student } from './student.js';
 
@@ -19,6 +20,15 @@ export async function stopCleanly(program) {
   if (sanitizerReport.test(program.log)) throw program.failure('has a sanitizer report');
 }
 
+/** A file's text, or nothing once it has gone: a thread or a process may end between a listing and the reading. */
+function readIfThere(path) {
+  try {
+    return readFileSync(path, 'utf8');
+  } catch {
+    return '';
+  }
+}
+
 /** A running kova-host. */
 class Host {
   #program;
@@ -37,6 +47,14 @@ class Host {
   /** Waits until the log holds a text. */
   logged(text) {
     return this.#program.waitFor(() => this.log.includes(text));
+  }
+
+  /** The ids of its children that run now with `argument` on their command line, such as one kind of reader. */
+  childrenWith(argument) {
+    return readdirSync(`/proc/${this.pid}/task`)
+      .flatMap((task) => readIfThere(`/proc/${this.pid}/task/${task}/children`).split(' ').filter(Boolean))
+      .filter((pid) => readIfThere(`/proc/${pid}/cmdline`).split('\0').includes(argument))
+      .map(Number);
   }
 
   /** A client that has not signed in. */
