@@ -1,6 +1,9 @@
 #include "platform/html.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory_resource>
 #include <stdexcept>
 #include <thread>
 #include <tuple>
@@ -269,6 +272,51 @@ TEST(Html, ReplacesAReaderThatRanOutOfTimeOrMemory) {
         const auto next = readers->read(ordinary, Context::document);
         ASSERT_TRUE(next);
         EXPECT_EQ((*next)->nodes.back().content, "Réseau");
+    }
+}
+
+/// Memory that held something before, as a long-lived reader's does: every word of it reads 1.
+class UsedMemory final : public std::pmr::memory_resource {
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+        void* block = std::pmr::new_delete_resource()->allocate(bytes, alignment);
+        std::fill_n(static_cast<std::uint32_t*>(block), bytes / sizeof(std::uint32_t), 1);
+        return block;
+    }
+    void do_deallocate(void* block, std::size_t bytes, std::size_t alignment) override {
+        std::pmr::new_delete_resource()->deallocate(block, bytes, alignment);
+    }
+    [[nodiscard]] bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
+};
+
+/// The name of the element that holds the first table.
+std::string_view holder_of_table(const ReadTree& read) {
+    if (!read) return "(refused)";
+    const auto& nodes = (*read)->nodes;
+    const auto table = std::ranges::find_if(nodes, [](const Node& node) { return node.content == "table"; });
+    return table != nodes.end() ? table->parent().content : "(no table)";
+}
+
+// A table closes an open paragraph in a document that declares no old-fashioned rendering, and a piece of a page is
+// such a document: whatever the memory that the parser is given held before, and whatever was read before.
+TEST(Html, ReadsAPieceOfAPageTheSameWayEveryTime) {
+    const std::string pieces[] = {"<p><table>", "<p>" + std::string(2'000, 'x') + "<table>",
+                                  "<p>" + std::string(20'000, 'x') + "<table>"};
+    {
+        UsedMemory used;
+        std::pmr::memory_resource* const usual = std::pmr::set_default_resource(&used);
+        for (const std::string& piece : pieces) {
+            EXPECT_EQ(holder_of_table(parse_here(piece, Context::body)), "html") << piece.size();
+        }
+        std::pmr::set_default_resource(usual);
+    }
+    PageReaders reader({}, 1);
+    for (std::size_t rows = 1; rows < 100'000; rows = rows * 7 / 4 + 1) {
+        ASSERT_TRUE(reader.read("<table>" + repeat("<tr><td class=a>R&eacute;seau<b>x</b>", rows), Context::document));
+        for (const std::string& piece : pieces) {
+            EXPECT_EQ(holder_of_table(reader.read(piece, Context::body)), "html") << rows << " " << piece.size();
+        }
     }
 }
 
