@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "platform/descriptor.hpp"
+#include "platform/log.hpp"
 
 extern char** environ;
 
@@ -29,6 +30,8 @@ namespace kova::process {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr log::Target logger{"kova::platform::process"};
 
 constexpr std::size_t read_chunk_bytes = 64 * 1024;
 
@@ -286,6 +289,16 @@ public:
         return answer;
     }
 
+    /// How the child ended, when it has ended or is ending: an idle child writes nothing, so anything to read on its
+    /// socket is the end of it. Nothing while it waits for a request.
+    std::optional<ExchangeFailure> end_while_idle() {
+        // A child that has closed its end is gone in a moment; one that is stuck past this is killed.
+        constexpr auto reaping_limit = std::chrono::seconds(1);
+        pollfd watched{.fd = socket_.get(), .events = POLLIN, .revents = 0};
+        if (::poll(&watched, 1, 0) == 0) return std::nullopt;
+        return ending(Clock::now() + reaping_limit);
+    }
+
 private:
     /// Waits for the socket to be ready for `events`, up to the deadline.
     std::expected<void, ExchangeFailure> wait_for(short events, Clock::time_point deadline) {
@@ -376,28 +389,42 @@ std::expected<std::string, ExchangeFailure> ChildPool::exchange(std::string_view
 }
 
 std::expected<std::unique_ptr<ChildPool::Worker>, ExchangeFailure> ChildPool::take() {
-    // Children that have been idle too long end here, once the lock is released.
-    std::vector<Idle> expired;
-    {
-        std::unique_lock lock(mutex_);
-        const auto oldest_kept = Clock::now() - settings_.idle_lifetime;
-        // The idle are kept in the order they came back, and the last to come back goes out first.
-        const auto kept = std::ranges::find_if(idle_, [&](const Idle& idle) { return idle.since >= oldest_kept; });
-        std::move(idle_.begin(), kept, std::back_inserter(expired));
-        idle_.erase(idle_.begin(), kept);
-        running_ -= expired.size();
-
-        freed_.wait(lock, [&] { return !idle_.empty() || running_ < settings_.max_children; });
-        if (!idle_.empty()) {
-            auto worker = std::move(idle_.back().worker);
-            idle_.pop_back();
-            return worker;
+    while (auto idle = take_idle_or_place()) {
+        const auto end = idle->end_while_idle();
+        if (!end) return idle;
+        // Killed by the kernel for memory, say, or by an operator: nothing that it was asked did this.
+        if (end->signal >= 0) {
+            logger.warn("process: child ended while idle", {{"child", settings_.name}, {"signal", end->signal}});
+        } else {
+            logger.warn("process: child ended while idle", {{"child", settings_.name}, {"exit_code", end->exit_code}});
         }
-        ++running_;
+        idle.reset();
+        forget_one();
     }
     auto started = Worker::start(settings_);
     if (!started) forget_one();
     return started;
+}
+
+std::unique_ptr<ChildPool::Worker> ChildPool::take_idle_or_place() {
+    // Children that have been idle too long end here, once the lock is released.
+    std::vector<Idle> expired;
+    std::unique_lock lock(mutex_);
+    const auto oldest_kept = Clock::now() - settings_.idle_lifetime;
+    // The idle are kept in the order they came back, and the last to come back goes out first.
+    const auto kept = std::ranges::find_if(idle_, [&](const Idle& idle) { return idle.since >= oldest_kept; });
+    std::move(idle_.begin(), kept, std::back_inserter(expired));
+    idle_.erase(idle_.begin(), kept);
+    running_ -= expired.size();
+
+    freed_.wait(lock, [&] { return !idle_.empty() || running_ < settings_.max_children; });
+    if (idle_.empty()) {
+        ++running_;
+        return nullptr;
+    }
+    auto worker = std::move(idle_.back().worker);
+    idle_.pop_back();
+    return worker;
 }
 
 void ChildPool::give_back(std::unique_ptr<Worker> worker) {

@@ -51,10 +51,13 @@ struct ExchangeFailure {
 
 /// Long-lived children of one program, each taking one request after another on its standard input and answering on
 /// its standard output (see `read_request` and `write_answer`). Children are started as they are needed, up to
-/// `max_children`, and one left idle for `idle_lifetime` is ended when the pool is next used. Any thread may call.
+/// `max_children`, and one left idle for `idle_lifetime` is ended when the pool is next used. One that ended while it
+/// was idle is logged and replaced before it is handed anything. Any thread may call.
 class ChildPool {
 public:
     struct Settings {
+        /// What the children are, for the log.
+        std::string name;
         std::filesystem::path program;
         std::vector<std::string> arguments;
         std::size_t max_children = 1;
@@ -69,7 +72,8 @@ public:
     /// Hands `request` to an idle child, or to a new one while fewer than the maximum run, or else waits for one to be
     /// free; gives the child's answer. A child that fails in any way, takes longer than `limit` from when it was
     /// handed the request, or answers more than `max_answer` bytes is killed and reaped before this returns, and the
-    /// next request goes to a fresh one. No lock is held while a child works.
+    /// next request goes to a fresh one: a request that cost one child its life is never handed to another. No lock
+    /// is held while a child works.
     [[nodiscard]] std::expected<std::string, ExchangeFailure> exchange(std::string_view request, std::size_t max_answer,
                                                                        std::chrono::milliseconds limit);
 
@@ -78,6 +82,8 @@ private:
     struct Idle;
 
     [[nodiscard]] std::expected<std::unique_ptr<Worker>, ExchangeFailure> take();
+    /// An idle child, or else nothing once this caller may start one.
+    [[nodiscard]] std::unique_ptr<Worker> take_idle_or_place();
     void give_back(std::unique_ptr<Worker> worker);
     void forget_one();
 

@@ -247,7 +247,8 @@ void log_refusal(std::string_view reader, Refusal refusal, std::size_t page_byte
 
 PageReaders::PageReaders(ReaderLimits limits, std::size_t max_children)
     : limits_(limits),
-      children_({.program = process::own_executable().value_or(std::filesystem::path()),
+      children_({.name = "page reader",
+                 .program = process::own_executable().value_or(std::filesystem::path()),
                  .arguments = {std::string(page_reader_argument), std::to_string(limits.processor_time.count()),
                                std::to_string(limits.memory_growth)},
                  .max_children = max_children,

@@ -40,7 +40,8 @@ public:
     explicit PageReaders(ReaderLimits limits, std::size_t max_children);
 
     /// The tree of `page`, read by an idle reader, or by a new one, or else by the first to be free. A reader that
-    /// ran out of time or memory, or failed in any way, is replaced by a fresh one for the next page.
+    /// ran out of time or memory, or failed in any way, is replaced by a fresh one for the next page; one that ended
+    /// while it waited is replaced before it is given the page.
     [[nodiscard]] ReadTree read(std::string_view page, Context context);
 
 private:

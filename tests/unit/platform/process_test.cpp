@@ -1,10 +1,17 @@
 #include "platform/process.hpp"
 
+#include <csignal>
+#include <fstream>
+#include <string>
+
 #include <fmt/core.h>
 #include <gmock/gmock.h>
 #include <unistd.h>
 
 #include "platform/descriptor.hpp"
+#include "support/captured_log.hpp"
+#include "support/children.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace kova::process {
 namespace {
@@ -42,6 +49,73 @@ TEST(ChildProcess, IsKilledWhenItRunsTooLongOrSaysTooMuch) {
     EXPECT_EQ(sh("yes", "", 100'000).error(), ChildFailure::output_too_large);
     EXPECT_EQ(sh("printf 12345", "", 5)->output, "12345");
     EXPECT_EQ(run("/no/such/program", {}, "", 1s, 10).error(), ChildFailure::not_started);
+}
+
+// A request of these tests is its length in eight bytes and one byte; an answer is 8 in eight bytes, then the child's
+// process id in eight digits.
+constexpr std::string_view take_request = "head -c 9 >/dev/null";
+constexpr std::string_view answer_with_id = R"(printf '\010\000\000\000\000\000\000\000%08d' $$)";
+
+ChildPool::Settings shell_children(std::string script, std::chrono::seconds idle_lifetime = 1h) {
+    return {
+        .name = "test child", .program = shell, .arguments = {"-c", std::move(script)}, .idle_lifetime = idle_lifetime};
+}
+
+/// Children that answer every request with their process id.
+ChildPool::Settings answering_their_id(std::chrono::seconds idle_lifetime = 1h) {
+    return shell_children(fmt::format(R"sh(while [ "$(head -c 9 | wc -c)" -eq 9 ]; do {}; done)sh", answer_with_id),
+                          idle_lifetime);
+}
+
+std::expected<pid_t, ExchangeFailure> ask(ChildPool& pool) {
+    const auto answer = pool.exchange("?", 8, 60s);
+    if (!answer) return std::unexpected(answer.error());
+    return std::stoi(*answer);
+}
+
+TEST(ChildPool, EndsAChildThatWasIdleForLongerThanItsLifetime) {
+    for (const auto& [lifetime, kept] : {std::pair{0s, false}, {1h, true}}) {
+        ChildPool pool(answering_their_id(lifetime));
+        const pid_t first = ask(pool).value();
+        EXPECT_EQ(ask(pool) == first, kept) << lifetime;
+        // Ended and reaped, or still there to be asked.
+        EXPECT_EQ(::kill(first, 0) == 0, kept) << lifetime;
+    }
+}
+
+TEST(ChildPool, GivesTheRequestToALiveChildWhenAnIdleOneHasEnded) {
+    ChildPool pool(answering_their_id());
+    const pid_t first = ask(pool).value();
+    kill_and_await(first);
+
+    const CapturedLog log;
+    const auto second = ask(pool);
+    ASSERT_TRUE(second) << name_of(second.error().kind);
+    EXPECT_NE(*second, first);
+    EXPECT_THAT(log.text(), testing::HasSubstr(R"(child ended while idle child="test child" signal=9)"));
+}
+
+TEST(ChildPool, HandsNoOtherChildTheRequestThatEndedOne) {
+    const TemporaryFolder folder;
+    const auto started = folder.path() / "started";
+    // Answers once, then dies on the next request, as a child does that a request takes past its limits.
+    ChildPool pool(shell_children(fmt::format("echo $$ >> '{}'; {}; {}; {}; kill -9 $$", started.string(), take_request,
+                                              answer_with_id, take_request)));
+    const auto children_started = [&] {
+        std::ifstream lines(started);
+        std::size_t count = 0;
+        for (std::string line; std::getline(lines, line);) ++count;
+        return count;
+    };
+    ASSERT_TRUE(ask(pool));
+
+    const auto failed = ask(pool);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind, ChildFailure::ended);
+    EXPECT_EQ(failed.error().signal, SIGKILL);
+    EXPECT_EQ(children_started(), 1);
+    ASSERT_TRUE(ask(pool)) << "the next request goes to a fresh child";
+    EXPECT_EQ(children_started(), 2);
 }
 
 }  // namespace

@@ -2,12 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <future>
-#include <iterator>
 #include <limits>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,6 +14,7 @@
 
 #include "cache/keys.hpp"
 #include "modules/grades/posted_report.hpp"
+#include "support/children.hpp"
 #include "support/test_app.hpp"
 
 namespace kova::grades {
@@ -28,21 +26,6 @@ constexpr std::string_view token = "0f8b3c52-6a1e-4c2d-9b7a-3e5f0a1d2c4b";
 constexpr std::string_view page =
     "<table><tr><td class=a136c>Evaluation ENT210 - Unité</td></tr>"
     "<tr><td class=a145c>Examen<td>1<td class=a153c>2<td class=a157c>14</td></tr></table>";
-
-/// The children of this process that read posted reports and run now; page readers are children too, of another kind.
-std::set<std::string> report_readers() {
-    std::set<std::string> children;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::ifstream listed(task.path() / "children");
-        for (std::string pid; listed >> pid;) {
-            std::ifstream command_line(fmt::format("/proc/{}/cmdline", pid));
-            const std::string arguments{std::istreambuf_iterator<char>(command_line), {}};
-            if (arguments.contains(read_posted_report_argument)) children.insert(pid);
-        }
-    }
-    return children;
-}
 
 /// How many bytes the process may map at most; the greatest number when it has no limit, or has ended.
 std::uint64_t address_space_limit(const std::string& pid) {
@@ -108,7 +91,7 @@ TEST(SyncIngest, APostedPageIsReadInAChildThatMayTakeOnlySoMuchMemory) {
     }
     const SyncIngest posted{.token = std::string(token), .grades_html = fmt::format("<table>{}</table>", rows)};
 
-    const auto before = report_readers();
+    const auto before = children_with(read_posted_report_argument);
     std::atomic<bool> reading = true;
     auto outcome = std::async(std::launch::async, [&] {
         const auto read = post(test, posted);
@@ -118,11 +101,11 @@ TEST(SyncIngest, APostedPageIsReadInAChildThatMayTakeOnlySoMuchMemory) {
     bool seen = false;
     bool limited = false;
     while (reading) {
-        for (const std::string& child : report_readers()) {
+        for (const pid_t child : children_with(read_posted_report_argument)) {
             if (before.contains(child)) continue;
             seen = true;
             // Until it has set its limits, the child has those of this process.
-            limited = limited || address_space_limit(child) < address_space_limit("self");
+            limited = limited || address_space_limit(std::to_string(child)) < address_space_limit("self");
         }
         std::this_thread::sleep_for(1ms);
     }

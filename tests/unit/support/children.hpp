@@ -1,0 +1,39 @@
+#pragma once
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+namespace kova {
+
+/// The children of this process that run now with `argument` on their command line: the readers of one kind, say.
+inline std::set<pid_t> children_with(std::string_view argument) {
+    std::set<pid_t> children;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream listed(task.path() / "children");
+        for (pid_t pid = 0; listed >> pid;) {
+            std::ifstream command_line(fmt::format("/proc/{}/cmdline", pid));
+            const std::string arguments{std::istreambuf_iterator<char>(command_line), {}};
+            if (arguments.contains(argument)) children.insert(pid);
+        }
+    }
+    return children;
+}
+
+/// Kills a child of this process and waits until it has ended, leaving it for its owner to reap.
+inline void kill_and_await(pid_t child) {
+    ::kill(child, SIGKILL);
+    siginfo_t ended{};
+    ::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT);
+}
+
+}  // namespace kova
