@@ -1,8 +1,10 @@
 #include "platform/html.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <latch>
 #include <memory_resource>
 #include <stdexcept>
 #include <thread>
@@ -15,7 +17,9 @@
 
 #include "platform/html/readers.hpp"
 #include "platform/html/tree.hpp"
+#include "platform/tasks.hpp"
 #include "support/captured_log.hpp"
+#include "support/children.hpp"
 
 namespace kova::html {
 namespace {
@@ -356,6 +360,41 @@ TEST(Html, TakesNothingButAWholeAnswerFromAReader) {
     EXPECT_EQ(refused.error(), Refusal::too_deep);
 }
 
+/// A tree laid out by hand, as a reader that went wrong might answer it.
+ReadTree laid_out(std::vector<Node> nodes) {
+    auto tree = std::make_shared<Tree>();
+    tree->nodes = std::move(nodes);
+    return tree;
+}
+
+/// Elements each inside the one before, `depth` of them.
+ReadTree nested(std::size_t depth) {
+    std::vector<Node> nodes;
+    for (std::size_t level = 0; level < depth; ++level) {
+        nodes.push_back({.content = "div",
+                         .descendant_count = static_cast<std::uint32_t>(depth - level - 1),
+                         .parent_distance = level == 0 ? 0U : 1U,
+                         .is_element = true});
+    }
+    return laid_out(std::move(nodes));
+}
+
+TEST(Html, TakesNoTreeFromAReaderThatItsWalksCouldNotFollow) {
+    const auto text = [](std::uint32_t descendant_count) {
+        return Node{.content = "x", .descendant_count = descendant_count, .parent_distance = 1};
+    };
+    const Node root{.content = "body", .descendant_count = 2, .is_element = true};
+    const Node last{.content = "b", .parent_distance = 2, .is_element = true};
+    const std::tuple<std::string_view, ReadTree, bool> trees[] = {
+        {"as deep as a page may be", nested(max_depth), true},
+        {"deeper", nested(max_depth + 1), false},
+        {"a text before an element", laid_out({root, text(0), last}), true},
+        {"a text that claims the element after it", laid_out({root, text(1), last}), false},
+    };
+    for (const auto& [shape, tree, taken] : trees)
+        EXPECT_EQ(tree_from(answer_for(tree, 0)).has_value(), taken) << shape;
+}
+
 TEST(Html, AReaderEndsWhenItsInputDoes) {
     const std::string page = "<p>x";
     std::string request(sizeof(std::uint64_t), '\0');
@@ -388,6 +427,39 @@ TEST(Html, LetsAnyThreadRead) {
     }
     threads.clear();
     EXPECT_EQ(read, 30);
+}
+
+// The kernel's killer of processes that take too much memory, say, or an operator.
+TEST(Html, AReaderThatEndedWhileItWaitedCostsNoPage) {
+    const CapturedLog log;
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(Document::parse("<p>before"));
+        for (const pid_t reader : children_with(page_reader_argument)) kill_and_await(reader);
+        const auto page = Document::parse("<table><tr><td>R&eacute;seau</table>");
+        ASSERT_TRUE(page) << round;
+        EXPECT_EQ(page->root().text(), "Réseau");
+    }
+    EXPECT_THAT(log.text(), testing::HasSubstr(R"(child ended while idle child="page reader" signal=9)"));
+    EXPECT_THAT(log.text(), testing::Not(testing::HasSubstr("page not read")));
+}
+
+TEST(Html, StartsAtMostOneReaderForEachCore) {
+    // Far more callers at once than there are cores, each of which would start a reader of its own if it could.
+    const std::size_t callers = 3 * core_count();
+    std::latch ready(static_cast<std::ptrdiff_t>(callers));
+    std::atomic<std::size_t> read{0};
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t caller = 0; caller < callers; ++caller) {
+            threads.emplace_back([&, caller] {
+                ready.arrive_and_wait();
+                if (Document::parse(fmt::format("<p>{}", caller))) ++read;
+            });
+        }
+    }
+    EXPECT_EQ(read, callers);
+    // A reader stays a while once it has read, so those that were ever started are all still here.
+    EXPECT_LE(children_with(page_reader_argument).size(), core_count());
 }
 
 TEST(Html, TellsOnceForEachKindOfPageWhyItWasNotRead) {
