@@ -1,9 +1,12 @@
 import assert from 'node:assert/strict';
 import { once } from 'node:events';
-import { readdirSync } from 'node:fs';
+import { copyFileSync, readdirSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
 import { beforeEach, test } from 'node:test';
 import { today } from '../../tools/school/world/dates.js';
+import { builtProgram } from '../support/host.js';
 import { own, until, useKova } from '../support/kova.js';
+import { temporaryFolder } from '../support/program.js';
 import { secretsIn, startSchool } from '../support/school.js';
 
 const { school, host } = await useKova({ shared: true, env: { SIGNAL_OUTBOX_TOKEN: 'outbox-token' } });
@@ -191,4 +194,37 @@ test('a consent page of buttons is accepted through its accepting one, without t
     const fields = new URLSearchParams(body);
     assert.deepEqual([fields.get('yes'), fields.has('no'), fields.has('saveconsent')], ['Accept', false, false], body);
   }
+});
+
+test('a host that can start no page reader refuses the pages, and says so once for each kind', async (t) => {
+  const { host: before } = await useKova({ school }, t);
+  const cookie = (await before.signIn('demo')).cookies.header;
+  await until(() => sealedSessions(before).length === 1);
+  await before.stop();
+  await school.reset();
+
+  // Readers are started from the file that the host runs, so once that has gone none can start, while the host
+  // itself keeps serving. None may have started before: a reader that runs would still read.
+  const program = join(temporaryFolder(), 'kova-host');
+  copyFileSync(builtProgram('kova-host'), program);
+  const { host: readerless } = await useKova({ school, dataDir: before.dataDir, program }, t);
+  rmSync(program);
+  assert.deepEqual(readerless.childrenWith('--read-pages'), []);
+
+  for (let tries = 0; tries < 2; tries += 1) {
+    assert.deepEqual(await readerless.student().signInStream('demo'), [
+      steps[0],
+      'error:Identifiants incorrects ou service indisponible.',
+    ]);
+  }
+  assert.deepEqual(await school.requests({ host: 'cas.norvane.example' }), [], 'the password went nowhere');
+  const week = await readerless.student().get(`/api/planning/events?date=${today()}`, { headers: { cookie } });
+  assert.deepEqual(outcome(week), [502, 'VELD est momentanément injoignable, réessaie dans un instant.']);
+
+  const unread = / WARN kova::platform::html: html: page not read reader="([^"]+)" reason="no_reader" bytes=\d+$/gm;
+  const refusals = () => [...readerless.log.matchAll(unread)].map(([, reader]) => reader);
+  // The log is one stream: once the week's line is in, every line before it is too.
+  await until(() => new Set(refusals()).size === 2);
+  assert.equal(refusals().length, 2, readerless.log);
+  assert.match(refusals()[1], /agenda/);
 });
