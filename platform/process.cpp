@@ -364,6 +364,23 @@ private:
     bool ended_ = false;
 };
 
+namespace {
+
+/// Killed by the kernel for its memory, say, or by an operator: nothing that it was asked did this, and an operator
+/// should be able to tell.
+void log_end_while_idle(std::string_view child, const ExchangeFailure& end) {
+    constexpr std::string_view message = "process: child ended while idle";
+    if (end.signal >= 0) {
+        logger.warn(message, {{"child", child}, {"signal", end.signal}});
+    } else if (end.exit_code >= 0) {
+        logger.warn(message, {{"child", child}, {"exit_code", end.exit_code}});
+    } else {
+        logger.warn(message, {{"child", child}});
+    }
+}
+
+}  // namespace
+
 struct ChildPool::Idle {
     std::unique_ptr<Worker> worker;
     Clock::time_point since;
@@ -392,12 +409,7 @@ std::expected<std::unique_ptr<ChildPool::Worker>, ExchangeFailure> ChildPool::ta
     while (auto idle = take_idle_or_place()) {
         const auto end = idle->end_while_idle();
         if (!end) return idle;
-        // Killed by the kernel for memory, say, or by an operator: nothing that it was asked did this.
-        if (end->signal >= 0) {
-            logger.warn("process: child ended while idle", {{"child", settings_.name}, {"signal", end->signal}});
-        } else {
-            logger.warn("process: child ended while idle", {{"child", settings_.name}, {"exit_code", end->exit_code}});
-        }
+        log_end_while_idle(settings_.name, *end);
         idle.reset();
         forget_one();
     }
