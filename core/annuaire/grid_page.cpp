@@ -192,14 +192,15 @@ std::string_view verdict_name(PageVerdict verdict) {
         case PageVerdict::empty: return "Empty";
         case PageVerdict::foreign: return "Foreign";
         case PageVerdict::wrong_page: return "WrongPage";
+        case PageVerdict::unreadable: return "Unreadable";
     }
     return "";
 }
 
-Entries parse_directory_rows(std::string_view page) {
-    Entries entries;
+std::optional<Entries> parse_directory_rows(std::string_view page) {
     const auto document = html::Document::parse(page);
-    if (!document) return entries;
+    if (!document) return std::nullopt;
+    Entries entries;
     for (const auto& row : document->select(selectors().rows)) {
         if (auto entry = read_row(row)) entries.push_back(std::move(*entry));
     }
@@ -244,10 +245,10 @@ PageVerdict judge_page(const Entries& entries, std::optional<std::uint64_t> tota
     return PageVerdict::usable;
 }
 
-FormFields read_hidden_fields(std::string_view page) {
-    FormFields fields;
+std::optional<FormFields> read_hidden_fields(std::string_view page) {
     const auto document = html::Document::parse(page);
-    if (!document) return fields;
+    if (!document) return std::nullopt;
+    FormFields fields;
     for (const auto& input : document->select(selectors().hidden_inputs)) {
         const std::string_view name = input.attribute("name").value_or("");
         if (!name.empty()) fields.emplace_back(name, input.attribute("value").value_or(""));

@@ -10,7 +10,8 @@
 #include "records/directory.hpp"
 
 /// The portal directory's results grid, read as a browser's tree: one row per person, a pager, and the hidden fields
-/// that every postback sends back. No page makes these fail; a page of another shape gives nothing.
+/// that every postback sends back. A page of another shape gives nothing, but a page that the readers refused gives no
+/// answer at all: it is a failed read, not a grid without rows.
 namespace kova::annuaire {
 
 using Entries = std::vector<AnnuaireEntry>;
@@ -23,13 +24,14 @@ struct GridShape {
     bool emails_shown = false;
 };
 
-/// What a later page turned out to be. `wrong_page` is the grid client's to tell.
-enum class PageVerdict : std::uint8_t { usable, empty, foreign, wrong_page };
+/// What a later page turned out to be. `unreadable` and `wrong_page` are the grid client's to tell.
+enum class PageVerdict : std::uint8_t { usable, empty, foreign, wrong_page, unreadable };
 
 [[nodiscard]] std::string_view verdict_name(PageVerdict verdict);
 
-/// The people of a page, in its order, each once. Header rows, closed accounts and test accounts are left out.
-[[nodiscard]] Entries parse_directory_rows(std::string_view page);
+/// The people of a page, in its order, each once. Header rows, closed accounts and test accounts are left out. None for
+/// a page that the readers refused.
+[[nodiscard]] std::optional<Entries> parse_directory_rows(std::string_view page);
 /// The highest page that the pager offers, when it is above 1.
 [[nodiscard]] std::optional<std::uint64_t> extract_total_pages(std::string_view page);
 /// The page that the pager marks as shown.
@@ -40,8 +42,8 @@ enum class PageVerdict : std::uint8_t { usable, empty, foreign, wrong_page };
 [[nodiscard]] PageVerdict judge_page(const Entries& entries, std::optional<std::uint64_t> total_pages,
                                      const GridShape& first_page);
 
-/// The named hidden inputs, in page order, repeats included.
-[[nodiscard]] FormFields read_hidden_fields(std::string_view page);
+/// The named hidden inputs, in page order, repeats included. None for a page that the readers refused.
+[[nodiscard]] std::optional<FormFields> read_hidden_fields(std::string_view page);
 /// Drops the fields that the search form's own values replace.
 void strip_search_fields(FormFields& fields);
 

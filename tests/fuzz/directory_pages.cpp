@@ -9,13 +9,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kova;
     const std::string_view page = fuzz::as_text(data, size);
-    auto entries = annuaire::parse_directory_rows(page);
+    auto entries = annuaire::parse_directory_rows(page).value_or(annuaire::Entries{});
     const auto total = annuaire::extract_total_pages(page);
     std::ignore = annuaire::current_grid_page(page);
     const auto shape = annuaire::grid_shape(entries, total.value_or(1));
     if (shape.total_pages < 1) throw std::logic_error("a listing of no page");
     std::ignore = annuaire::judge_page(entries, total, shape);
-    auto fields = annuaire::read_hidden_fields(page);
+    auto fields = annuaire::read_hidden_fields(page).value_or(FormFields{});
     annuaire::strip_search_fields(fields);
     std::ignore = annuaire::photo_src_of_dossier(page);
 

@@ -27,6 +27,11 @@ constexpr int attempts = 3;
 
 constexpr PageReading unread{.lost = LostSessionTest::none};
 
+// Said of a page that the readers refused: it may well hold people, so it must not pass for a grid that has none.
+ServiceError unreadable_page() {
+    return ServiceError::service("la page de l'annuaire est illisible");
+}
+
 Portal portal_of(const AppState& app, std::string_view cookie_header) {
     return {app, std::string(cookie_header)};
 }
@@ -71,12 +76,13 @@ PortalResult<void> submit_directory_search(const AppState& app, std::string_view
     const Portal portal = portal_of(app, cookie_header);
     const auto form_page = portal.get(search_path, unread);
     if (!form_page) return std::unexpected(form_page.error());
-    FormFields form = read_hidden_fields(form_page->text);
-    strip_search_fields(form);
-    form.emplace_back("ddlAnnuaires", fmt::format("{}|30", directory_id));
-    form.emplace_back("txtRecherche", term);
-    form.emplace_back("btnRecherche", "Chercher");
-    if (auto posted = portal.post(search_path, form, unread); !posted) return std::unexpected(posted.error());
+    auto form = read_hidden_fields(form_page->text);
+    if (!form) return std::unexpected(unreadable_page());
+    strip_search_fields(*form);
+    form->emplace_back("ddlAnnuaires", fmt::format("{}|30", directory_id));
+    form->emplace_back("txtRecherche", term);
+    form->emplace_back("btnRecherche", "Chercher");
+    if (auto posted = portal.post(search_path, *form, unread); !posted) return std::unexpected(posted.error());
     return {};
 }
 
@@ -91,6 +97,12 @@ PortalResult<std::string> fetch_directory_results(const AppState& app, std::stri
     return std::move(page->text);
 }
 
+PortalResult<Entries> read_directory_rows(std::string_view page) {
+    auto entries = parse_directory_rows(page);
+    if (!entries) return std::unexpected(unreadable_page());
+    return std::move(*entries);
+}
+
 PortalResult<GridState> open_directory(const AppState& app, std::string cookie_header, std::string directory_id,
                                        bool prime_first) {
     if (prime_first) {
@@ -102,16 +114,18 @@ PortalResult<GridState> open_directory(const AppState& app, std::string cookie_h
     const auto page = fetch_directory_results(app, cookie_header);
     if (!page) return std::unexpected(page.error());
 
-    Entries entries = parse_directory_rows(*page);
+    auto entries = parse_directory_rows(*page);
+    auto hidden_fields = read_hidden_fields(*page);
+    if (!entries || !hidden_fields) return std::unexpected(unreadable_page());
     const std::uint64_t total_pages = extract_total_pages(*page).value_or(1);
-    const GridShape shape = grid_shape(entries, total_pages);
+    const GridShape shape = grid_shape(*entries, total_pages);
     logger.info(
-        fmt::format("Annuaire dir={} page 1: {} entries, {} total pages", directory_id, entries.size(), total_pages));
-    entries = finish_directory_entries(std::move(entries), directory_id, app.school.mail_domain);
+        fmt::format("Annuaire dir={} page 1: {} entries, {} total pages", directory_id, entries->size(), total_pages));
+    *entries = finish_directory_entries(std::move(*entries), directory_id, app.school.mail_domain);
     return GridState{.cookie_header = std::move(cookie_header),
                      .directory_id = std::move(directory_id),
-                     .hidden_fields = read_hidden_fields(*page),
-                     .entries = std::move(entries),
+                     .hidden_fields = std::move(*hidden_fields),
+                     .entries = std::move(*entries),
                      .shape = shape};
 }
 
@@ -125,14 +139,15 @@ PageOutcome fetch_grid_page(const AppState& app, const GridState& state, std::ui
         const auto answer = read_pager_answer(portal, number, fields);
         if (!answer && answer.error().is_session_lost()) return {.kind = Kind::session_lost};
         if (answer) {
-            Entries rows = parse_directory_rows(*answer);
-            PageVerdict verdict = judge_page(rows, extract_total_pages(*answer), state.shape);
+            auto rows = parse_directory_rows(*answer);
+            PageVerdict verdict =
+                rows ? judge_page(*rows, extract_total_pages(*answer), state.shape) : PageVerdict::unreadable;
             const auto shown = current_grid_page(*answer);
             if (verdict == PageVerdict::usable && shown && *shown != number) verdict = PageVerdict::wrong_page;
             if (verdict == PageVerdict::usable) {
                 return {
                     .kind = Kind::rows,
-                    .entries = finish_directory_entries(std::move(rows), state.directory_id, app.school.mail_domain),
+                    .entries = finish_directory_entries(std::move(*rows), state.directory_id, app.school.mail_domain),
                     .fresh_fields = std::move(fresh_fields)};
             }
             logger.debug("page rejected", {{"dir", state.directory_id},

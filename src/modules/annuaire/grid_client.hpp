@@ -44,6 +44,9 @@ struct PageOutcome {
 /// The page that the grid shows now.
 [[nodiscard]] PortalResult<std::string> fetch_directory_results(const AppState& app, std::string_view cookie_header);
 
+/// The people of a results page. A page that the readers refused is a failed read, not a page without people.
+[[nodiscard]] PortalResult<Entries> read_directory_rows(std::string_view page);
+
 /// Lists the whole directory and reads its first page.
 [[nodiscard]] PortalResult<GridState> open_directory(const AppState& app, std::string cookie_header,
                                                      std::string directory_id, bool prime_first);

@@ -81,7 +81,7 @@ PortalResult<Entries> search_directory(const AppState& app, std::string_view coo
         }
         const auto page = fetch_directory_results(app, cookie_header);
         if (!page) return std::unexpected(page.error());
-        return parse_directory_rows(*page);
+        return read_directory_rows(*page);
     };
     auto entries = search();
     if (entries && entries->empty()) {

@@ -4,12 +4,15 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/html/tree.hpp"
+
 namespace kova::annuaire {
 namespace {
 
 using testing::ElementsAre;
 using testing::FieldsAre;
 using testing::IsEmpty;
+using testing::Optional;
 using testing::Pair;
 
 constexpr std::string_view domain = "norvane.example";
@@ -27,9 +30,10 @@ TEST(GridPage, ReadsEachPersonOnceWithGivenNameFirst) {
     const std::string page = "<table>" + row("1002", "DUPONT", "Jean", "jean.dupont@x") + row("1003", "L'HÔTE", "") +
                              row("1002", "DURAND", "Paul") + row("1004", "ROY &amp; &lt;b&gt;FILS&lt;/b&gt;", "Léa") +
                              "</table>";
-    EXPECT_THAT(parse_directory_rows(page), ElementsAre(FieldsAre("1002", "Jean DUPONT", "jean.dupont@x", "", ""),
-                                                        FieldsAre("1003", "L'HÔTE", "", "", ""),
-                                                        FieldsAre("1004", "Léa ROY & <b>FILS</b>", "", "", "")));
+    EXPECT_THAT(parse_directory_rows(page),
+                Optional(ElementsAre(FieldsAre("1002", "Jean DUPONT", "jean.dupont@x", "", ""),
+                                     FieldsAre("1003", "L'HÔTE", "", "", ""),
+                                     FieldsAre("1004", "Léa ROY & <b>FILS</b>", "", "", ""))));
 }
 
 TEST(GridPage, LeavesOutRowsThatAreNoPerson) {
@@ -44,15 +48,31 @@ TEST(GridPage, LeavesOutRowsThatAreNoPerson) {
         row("1", "Candidat", "test"),
         row("1", "MARTIN", "Test-Léa"),
     };
-    for (const auto& markup : rows) EXPECT_THAT(parse_directory_rows("<table>" + markup), IsEmpty()) << markup;
+    for (const auto& markup : rows)
+        EXPECT_THAT(parse_directory_rows("<table>" + markup), Optional(IsEmpty())) << markup;
 }
 
 TEST(GridPage, KeepsFamiliesWhoseNameOnlyHoldsTest) {
     const std::string page =
         "<table>" + row("1", "TESTARD", "Lucas") + row("2", "CONTESTIN", "Anne") + row("3", "PRÉTEST", "Léo");
-    EXPECT_THAT(parse_directory_rows(page),
-                ElementsAre(FieldsAre("1", "Lucas TESTARD", "", "", ""), FieldsAre("2", "Anne CONTESTIN", "", "", ""),
-                            FieldsAre("3", "Léo PRÉTEST", "", "", "")));
+    EXPECT_THAT(parse_directory_rows(page), Optional(ElementsAre(FieldsAre("1", "Lucas TESTARD", "", "", ""),
+                                                                 FieldsAre("2", "Anne CONTESTIN", "", "", ""),
+                                                                 FieldsAre("3", "Léo PRÉTEST", "", "", ""))));
+}
+
+TEST(GridPage, TellsAPageThatCouldNotBeReadFromOneWithNobody) {
+    const std::string grid =
+        R"(<form><input type="hidden" name="__VIEWSTATE" value="a"><table>)" + row("1002", "DUPONT", "Jean");
+    std::string too_deep;
+    for (std::size_t level = 0; level < 2 * html::max_depth; ++level) too_deep += "<div>";
+    too_deep += grid;
+    EXPECT_THAT(parse_directory_rows(grid), Optional(ElementsAre(FieldsAre("1002", "Jean DUPONT", "", "", ""))));
+    EXPECT_EQ(parse_directory_rows(too_deep), std::nullopt);
+    EXPECT_EQ(read_hidden_fields(too_deep), std::nullopt);
+
+    const std::string nobody = R"(<form><table><tr><td colspan=4>Aucun résultat</td></tr></table></form>)";
+    EXPECT_THAT(parse_directory_rows(nobody), Optional(IsEmpty()));
+    EXPECT_THAT(read_hidden_fields(nobody), Optional(IsEmpty()));
 }
 
 TEST(GridPage, ReadsThePager) {
@@ -90,7 +110,8 @@ TEST(GridPage, JudgesALaterPageByTheFirst) {
 TEST(GridPage, ReadsHiddenFieldsAndDropsTheSearchFormsOwn) {
     auto fields = read_hidden_fields(R"(<form><input type="hidden" name="__VIEWSTATE" value="a&amp;b">
         <input type=hidden value="x"><input type="hidden" name="txtRecherche" value="old"><input type="text" name="q">
-        <input type="hidden" name="__EVENTTARGET"><input type="hidden" name="btnRecherche" value=""></form>)");
+        <input type="hidden" name="__EVENTTARGET"><input type="hidden" name="btnRecherche" value=""></form>)")
+                      .value();
     EXPECT_THAT(fields, ElementsAre(Pair("__VIEWSTATE", "a&b"), Pair("txtRecherche", "old"), Pair("__EVENTTARGET", ""),
                                     Pair("btnRecherche", "")));
     strip_search_fields(fields);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -8,6 +9,7 @@
 #include "modules/annuaire/photos.hpp"
 #include "modules/annuaire/scan.hpp"
 #include "modules/annuaire/search.hpp"
+#include "platform/html/tree.hpp"
 #include "support/captured_log.hpp"
 #include "support/stand_in_school.hpp"
 
@@ -122,14 +124,34 @@ TEST_F(Directory, AColdSearchWithATermAsksThePortalAndStartsNoScan) {
     EXPECT_FALSE(app.cache.exists(keys::grid_lock(user.session->user_id)));
 }
 
-TEST_F(Directory, AResultsPageThatIsAnErrorIsNoEmptyResult) {
-    school.fault({.path = "Contenu.aspx", .action = "status", .status = 500});
-    for (const std::string_view term : {"guéguen", ""}) {
-        const auto found = search_people(app, *user.session, staff_directory, term);
-        ASSERT_FALSE(found) << term;
-        EXPECT_EQ(found.error().message(), "Service error: VELD a répondu 500 Internal Server Error à l'annuaire");
+TEST_F(Directory, AResultsPageThatIsAnErrorOrUnreadableIsNoEmptyResult) {
+    // People in a grid, inside nesting far deeper than the readers take.
+    std::string too_deep;
+    for (std::size_t level = 0; level < 2 * html::max_depth; ++level) too_deep += "<div>";
+    too_deep += R"r(<table><tr><td><a onclick="ouvrirDossierObjet(1000,25)">MARTIN</a>)r"
+                R"r(<td><a onclick="ouvrirDossierObjet(1000,25)">Léa</a></tr></table>)r";
+    const std::pair<std::function<void()>, std::string_view> pages[] = {
+        {[&] { school.fault({.path = "Contenu.aspx", .action = "status", .status = 500}); },
+         "Service error: VELD a répondu 500 Internal Server Error à l'annuaire"},
+        {[&] {
+             school.publish({.url = app.school.portal_origin + "/OpDotNet/Eplug/Annuaire/Navigation/Contenu.aspx",
+                             .method = "GET",
+                             .body = too_deep});
+         },
+         "Service error: la page de l'annuaire est illisible"},
+    };
+    for (const auto& [serve, message] : pages) {
+        school.reset();
+        serve();
+        for (const std::string_view term : {"guéguen", ""}) {
+            const auto found = search_people(app, *user.session, staff_directory, term);
+            ASSERT_FALSE(found) << message << " " << term;
+            EXPECT_EQ(found.error().message(), message);
+        }
+        EXPECT_FALSE(app.cache.exists(keys::grid_lock(user.session->user_id)));
+        app.tasks.wait_until_idle();
+        EXPECT_FALSE(stored(staff_directory)) << message;
     }
-    EXPECT_FALSE(app.cache.exists(keys::grid_lock(user.session->user_id)));
 }
 
 TEST_F(Directory, AStoredDirectoryAnswersSearchesAndIsRefreshedWhenStale) {
