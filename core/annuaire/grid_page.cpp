@@ -315,7 +315,7 @@ std::optional<std::string> photo_src_of_dossier(std::string_view page) {
         const std::string_view source = image.attribute("src").value_or("");
         if (source.contains("DataOp/Outils/Annuaire") || source.contains("/DataOp/")) return std::string(source);
     }
-    return std::nullopt;
+    return std::string();
 }
 
 }  // namespace kova::annuaire

@@ -70,7 +70,8 @@ private:
     std::vector<std::string> words_;
 };
 
-/// The address of the photo on a person's page, as the page writes it.
+/// The address of the photo on a person's page, as the page writes it: empty when the page shows none. None for a page
+/// that the readers refused, which says nothing of the person.
 [[nodiscard]] std::optional<std::string> photo_src_of_dossier(std::string_view page);
 
 }  // namespace kova::annuaire

@@ -46,7 +46,8 @@ std::expected<std::string, Lookup> find_photo_url(const AppState& app, std::stri
     if (!page) return std::unexpected(page.error().is_session_lost() ? Lookup::session_lost : Lookup::failed);
     if (!page->ok()) return std::unexpected(Lookup::failed);
     const auto source = photo_src_of_dossier(page->text);
-    if (!source || source->contains(placeholder_photo)) return std::unexpected(Lookup::no_photo);
+    if (!source) return std::unexpected(Lookup::failed);
+    if (source->empty() || source->contains(placeholder_photo)) return std::unexpected(Lookup::no_photo);
     std::string photo = absolute_photo_address(app, *source);
     logger.debug(fmt::format("Photo URL for {}: {}", id_objet, loggable_url(photo)));
     return photo;

@@ -60,12 +60,17 @@ TEST(GridPage, KeepsFamiliesWhoseNameOnlyHoldsTest) {
                                                                  FieldsAre("3", "Léo PRÉTEST", "", "", ""))));
 }
 
+/// `inside`, below more elements than a page may nest: the readers refuse it.
+std::string nested_too_deep(std::string_view inside) {
+    std::string page;
+    for (std::size_t level = 0; level < 2 * html::max_depth; ++level) page += "<div>";
+    return page.append(inside);
+}
+
 TEST(GridPage, TellsAPageThatCouldNotBeReadFromOneWithNobody) {
     const std::string grid =
         R"(<form><input type="hidden" name="__VIEWSTATE" value="a"><table>)" + row("1002", "DUPONT", "Jean");
-    std::string too_deep;
-    for (std::size_t level = 0; level < 2 * html::max_depth; ++level) too_deep += "<div>";
-    too_deep += grid;
+    const std::string too_deep = nested_too_deep(grid);
     EXPECT_THAT(parse_directory_rows(grid), Optional(ElementsAre(FieldsAre("1002", "Jean DUPONT", "", "", ""))));
     EXPECT_EQ(parse_directory_rows(too_deep), std::nullopt);
     EXPECT_EQ(read_hidden_fields(too_deep), std::nullopt);
@@ -153,10 +158,13 @@ TEST(GridPage, MatchesEveryWordWhateverItsAccentsAndCase) {
 }
 
 TEST(GridPage, FindsThePhotoOfAPersonsPage) {
+    // Refused, which tells nothing of the person.
+    const std::string too_deep = nested_too_deep(R"(<img id="imgUcImage1" src="a.png">)");
     const std::pair<std::string_view, std::optional<std::string>> pages[] = {
         {R"(<img src="/logo.gif"><img id="ctl00_imgUcImage2" src=""><img id="imgUcImage1" src="a.png">)", "a.png"},
         {R"(<img src="/logo.gif"><img src="/DataOp/Photos/1.png">)", "/DataOp/Photos/1.png"},
-        {R"(<img src="/logo.gif">)", std::nullopt},
+        {R"(<img src="/logo.gif">)", ""},
+        {too_deep, std::nullopt},
     };
     for (const auto& [page, source] : pages) EXPECT_EQ(photo_src_of_dossier(page), source) << page;
 }

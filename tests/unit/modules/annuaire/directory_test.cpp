@@ -124,12 +124,18 @@ TEST_F(Directory, AColdSearchWithATermAsksThePortalAndStartsNoScan) {
     EXPECT_FALSE(app.cache.exists(keys::grid_lock(user.session->user_id)));
 }
 
+/// `inside`, below more elements than a page may nest: the readers refuse it.
+std::string nested_too_deep(std::string_view inside) {
+    std::string page;
+    for (std::size_t level = 0; level < 2 * html::max_depth; ++level) page += "<div>";
+    return page.append(inside);
+}
+
 TEST_F(Directory, AResultsPageThatIsAnErrorOrUnreadableIsNoEmptyResult) {
-    // People in a grid, inside nesting far deeper than the readers take.
-    std::string too_deep;
-    for (std::size_t level = 0; level < 2 * html::max_depth; ++level) too_deep += "<div>";
-    too_deep += R"r(<table><tr><td><a onclick="ouvrirDossierObjet(1000,25)">MARTIN</a>)r"
-                R"r(<td><a onclick="ouvrirDossierObjet(1000,25)">Léa</a></tr></table>)r";
+    // People in a grid, which the readers refuse.
+    const std::string too_deep =
+        nested_too_deep(R"r(<table><tr><td><a onclick="ouvrirDossierObjet(1000,25)">MARTIN</a>)r"
+                        R"r(<td><a onclick="ouvrirDossierObjet(1000,25)">Léa</a></tr></table>)r");
     const std::pair<std::function<void()>, std::string_view> pages[] = {
         {[&] { school.fault({.path = "Contenu.aspx", .action = "status", .status = 500}); },
          "Service error: VELD a répondu 500 Internal Server Error à l'annuaire"},
@@ -306,6 +312,12 @@ TEST_F(Photos, RemembersOnlyWhatThePersonsPageSaid) {
     school.fault({.path = "Dossier.aspx?IdObjet=42&", .action = "drop", .times = 2});
     EXPECT_EQ(photo("42").error(), NoPhoto::missing);
     EXPECT_EQ(stored_address("42"), std::nullopt);
+    // Nor does a page that the readers refused, whatever it shows.
+    publish(app.school.portal_origin + "/OpDotNet/eplug/Annuaire/Navigation/Dossier/Dossier.aspx", 200, {},
+            nested_too_deep(R"(<img id="imgUcImage1" src="a.png">)"));
+    EXPECT_EQ(photo("42").error(), NoPhoto::missing);
+    EXPECT_EQ(stored_address("42"), std::nullopt);
+    school.reset();
 
     EXPECT_EQ(photo("9001").error(), NoPhoto::missing);
     EXPECT_EQ(stored_address("9001"), "");
