@@ -15,6 +15,8 @@ using Nanoseconds = std::chrono::nanoseconds;
 constexpr std::size_t smallest_sweep = 1024;
 constexpr std::int64_t minute_ms = std::chrono::milliseconds(std::chrono::minutes(1)).count();
 constexpr auto sweep_interval = std::chrono::minutes(1);
+// How long a wait for a turn goes without reading the gate's clock.
+constexpr Nanoseconds clock_check_interval = std::chrono::milliseconds(50);
 
 enum class Phase : std::uint8_t { reserved, queued, granted, refused };
 
@@ -184,8 +186,15 @@ void FairGate::Ticket::join(std::size_t weight) {
 std::expected<FairGate::Place, FairGate::Refused> FairGate::Ticket::wait(std::chrono::milliseconds max_wait) {
     std::unique_lock lock(state_->mutex);
     const auto claim = state_->claims.find(id_);
-    // The wait is on the machine's clock: a condition variable knows no other.
-    state_->turns.wait_for(lock, max_wait, [&] { return claim->second.phase != Phase::queued; });
+    const auto turn_came = [&] { return claim->second.phase != Phase::queued; };
+    // The deadline is on the gate's clock, and a condition variable knows only the machine's: it waits in slices short
+    // enough to notice that the gate's clock has passed the deadline.
+    const SteadyTime deadline = state_->clock.steady_now() + max_wait;
+    while (!turn_came()) {
+        const Nanoseconds left = deadline - state_->clock.steady_now();
+        if (left <= Nanoseconds(0)) break;
+        state_->turns.wait_for(lock, std::min(left, clock_check_interval), turn_came);
+    }
 
     const Phase phase = claim->second.phase;
     const Refused refusal =

@@ -75,7 +75,8 @@ public:
 
         /// Queues for a place, for work that weighs `weight` (its size, say). Call it once, before `wait`.
         void join(std::size_t weight);
-        /// The place, once it is this ticket's turn, or why not: waits at most `max_wait`. Call it once.
+        /// The place, once it is this ticket's turn, or why not: waits at most `max_wait` of the gate's clock. Call it
+        /// once.
         [[nodiscard]] std::expected<Place, Refused> wait(std::chrono::milliseconds max_wait);
 
     private:

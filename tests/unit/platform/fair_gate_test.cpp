@@ -51,6 +51,18 @@ TEST(FairGate, AClientHoldsOnePlaceAndOneTurnAtMost) {
     EXPECT_TRUE(gate.reserve("a")) << "the turn that gave up is free again";
 }
 
+TEST(FairGate, AClientFindsNoPlaceWhileAllAreHeldAndTakesTheFirstThatIsGivenBack) {
+    const ManualClock clock;
+    const FairGate gate(clock, {.places = 2});
+    std::optional first(take(gate, "a"));
+    const auto second = take(gate, "b");
+    EXPECT_EQ(refusal_of(queued(gate, "c").wait(0ms)), Refusal::no_place);
+
+    auto next = queued(gate, "c");
+    first.reset();
+    EXPECT_TRUE(next.wait(0ms));
+}
+
 TEST(FairGate, AClientThatSpentItsAllowanceIsRefusedUntilItHasPaidItBack) {
     const ManualClock clock;
     const FairGate gate(clock, one_place);

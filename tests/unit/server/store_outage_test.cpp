@@ -175,6 +175,16 @@ TEST_F(StoreOutage, NoSignInIsTriedWhileItsAttemptsCannotBeCounted) {
     EXPECT_EQ(hand_off.headers.get("retry-after"), "5");
 }
 
+// Each new sync token may come to hold a stored report, so none is given while they cannot be counted.
+TEST_F(StoreOutage, NoSyncTokenIsGivenWhileNewTokensCannotBeCounted) {
+    redis.stop();
+    const auto answer = send("GET", "/sync");
+    EXPECT_EQ(answer.status, Status::service_unavailable);
+    EXPECT_EQ(answer.body, "Le service est momentanément indisponible, réessaie dans un instant.");
+    EXPECT_EQ(answer.headers.get("retry-after"), "5");
+    EXPECT_THAT(answer.headers.get_all("set-cookie"), IsEmpty());
+}
+
 TEST_F(StoreOutage, ASignInWhoseSessionCannotBeStoredEndsInFailure) {
     const auto session_id =
         sign_in(app, std::make_shared<const Credentials>("demo", SecretText("demo")), [&](SignInStep step) {
