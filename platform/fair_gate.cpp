@@ -50,8 +50,10 @@ struct FairGate::State {
     State(const Clock& clock, Rules rules) : clock(clock), rules(rules) {}
 
     [[nodiscard]] Nanoseconds spent_now(const Client& client, SteadyTime now) const {
-        const auto paid = (now - client.spent_at) * rules.allowance_per_minute.count() / minute_ms;
-        return std::max(client.spent - paid, Nanoseconds(0));
+        const Nanoseconds elapsed = now - client.spent_at;
+        // Past the time that paying everything back takes, the pace times a long quiet would overflow.
+        if (elapsed >= client.spent * minute_ms / rules.allowance_per_minute.count()) return Nanoseconds(0);
+        return client.spent - elapsed * rules.allowance_per_minute.count() / minute_ms;
     }
 
     /// Empty while the client may still spend.

@@ -86,6 +86,19 @@ TEST(FairGate, AClientThatSpentItsAllowanceIsRefusedUntilItHasPaidItBack) {
     EXPECT_TRUE(gate.reserve("a"));
 }
 
+// A shared server can stand quiet for weeks, over a holiday, with the last clients that read still on its books.
+TEST(FairGate, AClientThatComesBackAfterALongQuietHasPaidEverythingBack) {
+    const ManualClock clock;
+    const FairGate gate(clock, one_place);
+    {
+        const auto place = take(gate, "a");
+        clock.advance(6s);
+    }
+    ASSERT_EQ(refusal_of(gate.reserve("a")), Refusal::allowance_spent);
+    clock.advance(std::chrono::days(60));
+    EXPECT_TRUE(gate.reserve("a"));
+}
+
 TEST(FairGate, AFreePlaceGoesToWhoSpentLeastThenToTheLighterWorkThenToWhoCameFirst) {
     const ManualClock clock;
     const FairGate gate(clock, one_place);
