@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "platform/html/tree.hpp"
+#include "support/markup.hpp"
 
 namespace kova::annuaire {
 namespace {
@@ -58,13 +58,6 @@ TEST(GridPage, KeepsFamiliesWhoseNameOnlyHoldsTest) {
     EXPECT_THAT(parse_directory_rows(page), Optional(ElementsAre(FieldsAre("1", "Lucas TESTARD", "", "", ""),
                                                                  FieldsAre("2", "Anne CONTESTIN", "", "", ""),
                                                                  FieldsAre("3", "Léo PRÉTEST", "", "", ""))));
-}
-
-/// `inside`, below more elements than a page may nest: the readers refuse it.
-std::string nested_too_deep(std::string_view inside) {
-    std::string page;
-    for (std::size_t level = 0; level < 2 * html::max_depth; ++level) page += "<div>";
-    return page.append(inside);
 }
 
 TEST(GridPage, TellsAPageThatCouldNotBeReadFromOneWithNobody) {

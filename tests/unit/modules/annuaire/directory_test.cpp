@@ -9,8 +9,8 @@
 #include "modules/annuaire/photos.hpp"
 #include "modules/annuaire/scan.hpp"
 #include "modules/annuaire/search.hpp"
-#include "platform/html/tree.hpp"
 #include "support/captured_log.hpp"
+#include "support/markup.hpp"
 #include "support/stand_in_school.hpp"
 
 namespace kova::annuaire {
@@ -122,13 +122,6 @@ TEST_F(Directory, AColdSearchWithATermAsksThePortalAndStartsNoScan) {
     EXPECT_EQ(pager_posts(), 0);
     EXPECT_FALSE(stored(staff_directory));
     EXPECT_FALSE(app.cache.exists(keys::grid_lock(user.session->user_id)));
-}
-
-/// `inside`, below more elements than a page may nest: the readers refuse it.
-std::string nested_too_deep(std::string_view inside) {
-    std::string page;
-    for (std::size_t level = 0; level < 2 * html::max_depth; ++level) page += "<div>";
-    return page.append(inside);
 }
 
 TEST_F(Directory, AResultsPageThatIsAnErrorOrUnreadableIsNoEmptyResult) {
