@@ -97,14 +97,15 @@ TEST(SyncIngest, APostThatFindsNoPlaceIsAnsweredBusyWithinAFewOfTheCostliestRead
     std::optional first(reading_place(test, "192.0.2.10"));
     std::optional second(reading_place(test, "192.0.2.11"));
 
-    // The post queues just after its body is read; the clock moves from then on, so that all of its wait counts.
+    // The post queues just after its body is read; the clock moves from then on, so that all of its wait counts. It
+    // moves slowly enough that a post held up on a busy machine between its body and its turn still queues early.
     std::atomic<bool> body_read = false;
     Request request = post_from("192.0.2.1", [&] { body_read = true; });
     auto answer = std::async(std::launch::async, [&] { return sync_ingest(test.app, request); });
     const auto started = test.clock.elapsed();
     const auto waited = [&] { return test.clock.elapsed() - started; };
     constexpr auto bound = 8 * posted_report_processor_time;
-    while (answer.wait_for(20ms) != std::future_status::ready && waited() < bound) {
+    while (answer.wait_for(50ms) != std::future_status::ready && waited() < bound) {
         if (body_read) test.clock.advance(posted_report_processor_time / 10);
     }
     // Past the bound the clock stands still, and a post that is still waiting then is never answered.
