@@ -35,9 +35,9 @@ std::string without_foreign_content(std::string_view page) {
 /// so an allocation that fails ends the process; the processes that parse here are bounded for that reason.
 const GumboNode* parse_in(std::pmr::memory_resource& arena, const std::string& text, Context context) {
     GumboOptions options = kGumboDefaultOptions;
-    // Nothing may unwind through the parser's frames. The parser reads a few fields that it never sets, such as the
-    // rendering mode of the document that holds a piece of a page, and the arena's memory held earlier pages: cleared,
-    // it makes the tree a function of the page alone.
+    // Nothing may unwind through the parser's frames. The parser reads some fields that it never sets (the rendering
+    // mode of the document around a piece of a page, for one), and the memory it is given may hold an earlier page:
+    // cleared, it leaves the tree a function of the page alone.
     options.allocator = [](void* arena, std::size_t size) noexcept {
         void* block = static_cast<std::pmr::memory_resource*>(arena)->allocate(size, alignof(std::max_align_t));
         return std::memset(block, 0, size);
