@@ -290,16 +290,24 @@ public:
     }
 
     /// How the child ended, when it has ended or is ending: an idle child writes nothing, so anything to read on its
-    /// socket is the end of it. Nothing while it waits for a request.
+    /// socket is the end of it. The kernel is asked too, since a process that the child started may still hold the
+    /// socket open after the child itself has gone. Nothing while it waits for a request.
     std::optional<ExchangeFailure> end_while_idle() {
         // A child that has closed its end is gone in a moment; one that is stuck past this is killed.
         constexpr auto reaping_limit = std::chrono::seconds(1);
         pollfd watched{.fd = socket_.get(), .events = POLLIN, .revents = 0};
-        if (::poll(&watched, 1, 0) == 0) return std::nullopt;
+        if (::poll(&watched, 1, 0) == 0 && !has_ended()) return std::nullopt;
         return ending(Clock::now() + reaping_limit);
     }
 
 private:
+    /// Whether the child has ended, leaving it to `ending` to reap.
+    [[nodiscard]] bool has_ended() const {
+        siginfo_t ended{};
+        return ::waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               ended.si_pid == pid_;
+    }
+
     /// Waits for the socket to be ready for `events`, up to the deadline.
     std::expected<void, ExchangeFailure> wait_for(short events, Clock::time_point deadline) {
         pollfd watched{.fd = socket_.get(), .events = events, .revents = 0};

@@ -51,9 +51,11 @@ TEST(ChildProcess, IsKilledWhenItRunsTooLongOrSaysTooMuch) {
     EXPECT_EQ(run("/no/such/program", {}, "", 1s, 10).error(), ChildFailure::not_started);
 }
 
-// A request of these tests is its length in eight bytes and one byte; an answer is 8 in eight bytes, then the child's
-// process id in eight digits.
-constexpr std::string_view take_request = "head -c 9 >/dev/null";
+// A request of these tests is its length in eight bytes and a newline; an answer is 8 in eight bytes, then the
+// child's process id in eight digits. The children run the shell's builtins alone: a command that one of them started
+// would share its socket, and could take a request meant for it after it has gone.
+constexpr std::string_view request = "\n";
+constexpr std::string_view take_request = "read -r request";
 constexpr std::string_view answer_with_id = R"(printf '\010\000\000\000\000\000\000\000%08d' $$)";
 
 ChildPool::Settings shell_children(std::string script, std::chrono::seconds idle_lifetime = 1h) {
@@ -63,12 +65,11 @@ ChildPool::Settings shell_children(std::string script, std::chrono::seconds idle
 
 /// Children that answer every request with their process id.
 ChildPool::Settings answering_their_id(std::chrono::seconds idle_lifetime = 1h) {
-    return shell_children(fmt::format(R"sh(while [ "$(head -c 9 | wc -c)" -eq 9 ]; do {}; done)sh", answer_with_id),
-                          idle_lifetime);
+    return shell_children(fmt::format("while {}; do {}; done", take_request, answer_with_id), idle_lifetime);
 }
 
 std::expected<pid_t, ExchangeFailure> ask(ChildPool& pool) {
-    const auto answer = pool.exchange("?", 8, 60s);
+    const auto answer = pool.exchange(request, 8, 60s);
     if (!answer) return std::unexpected(answer.error());
     return std::stoi(*answer);
 }
@@ -84,15 +85,24 @@ TEST(ChildPool, EndsAChildThatWasIdleForLongerThanItsLifetime) {
 }
 
 TEST(ChildPool, GivesTheRequestToALiveChildWhenAnIdleOneHasEnded) {
-    ChildPool pool(answering_their_id());
-    const pid_t first = ask(pool).value();
-    kill_and_await(first);
+    const TemporaryFolder folder;
+    const auto holders = folder.path() / "holders";
+    // These children start a command that keeps their socket open after they have gone: only the kernel can tell
+    // their end.
+    const auto holding_its_socket = shell_children(fmt::format("sleep 600 & echo $! >> '{}'; while {}; do {}; done",
+                                                               holders.string(), take_request, answer_with_id));
+    for (const auto& children : {answering_their_id(), holding_its_socket}) {
+        ChildPool pool(children);
+        const pid_t first = ask(pool).value();
+        kill_and_await(first);
 
-    const CapturedLog log;
-    const auto second = ask(pool);
-    ASSERT_TRUE(second) << name_of(second.error().kind);
-    EXPECT_NE(*second, first);
-    EXPECT_THAT(log.text(), testing::HasSubstr(R"(child ended while idle child="test child" signal=9)"));
+        const CapturedLog log;
+        const auto second = ask(pool);
+        EXPECT_TRUE(second && *second != first) << children.arguments.back();
+        EXPECT_THAT(log.text(), testing::HasSubstr(R"(child ended while idle child="test child" signal=9)"));
+    }
+    std::ifstream started(holders);
+    for (pid_t holder = 0; started >> holder;) ::kill(holder, SIGKILL);
 }
 
 TEST(ChildPool, HandsNoOtherChildTheRequestThatEndedOne) {
