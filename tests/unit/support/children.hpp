@@ -3,8 +3,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -21,9 +21,11 @@ inline std::set<pid_t> children_with(std::string_view argument) {
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
         std::ifstream listed(task.path() / "children");
         for (pid_t pid = 0; listed >> pid;) {
-            std::ifstream command_line(fmt::format("/proc/{}/cmdline", pid));
-            const std::string arguments{std::istreambuf_iterator<char>(command_line), {}};
-            if (arguments.contains(argument)) children.insert(pid);
+            // A child may end and be reaped while it is read, and the read then fails: it has simply gone. Copied
+            // through a stream, the failure ends the copy, where reading the file's buffer by hand would throw.
+            std::ostringstream arguments;
+            arguments << std::ifstream(fmt::format("/proc/{}/cmdline", pid)).rdbuf();
+            if (arguments.view().contains(argument)) children.insert(pid);
         }
     }
     return children;
