@@ -12,7 +12,7 @@ import { deflateSync } from 'node:zlib';
 import { builtProgram, neutralEnvironment, stopCleanly } from './host.js';
 import { own } from './kova.js';
 import { Program, projectPath, temporaryFolder } from './program.js';
-import { patienceMs } from './until.js';
+import { patienceMs, until } from './until.js';
 import { askToClose } from './x11.js';
 
 const run = promisify(execFile);
@@ -183,14 +183,26 @@ class Desktop {
 
   /** Waits for a window named `name`, and gives its id. */
   async window(name) {
-    const { stdout } = await this.#xdotool('search', '--sync', '--onlyvisible', '--name', `^${name}$`);
-    return stdout.trim().split('\n')[0];
+    return until(async () => (await this.windows(name))[0]);
   }
 
   /** The ids of the windows named `name` that are shown now, perhaps none. */
-  async windows(name) {
-    const found = await this.#xdotool('search', '--onlyvisible', '--name', `^${name}$`).catch((error) => error);
-    return found.stdout.trim().split('\n').filter(Boolean);
+  windows(name) {
+    return until(() => this.#search(name));
+  }
+
+  /** The ids of the windows named `name` that are shown, or nothing when a window went while the search looked. */
+  async #search(name) {
+    try {
+      const { stdout } = await this.#xdotool('search', '--onlyvisible', '--name', `^${name}$`);
+      return stdout.trim().split('\n').filter(Boolean);
+    } catch (error) {
+      // Finding none, xdotool fails and says nothing.
+      if (error.code === 1 && error.stderr === '') return [];
+      // It walks the tree of windows, and a window that was in it can be gone by the time it asks about it.
+      if (error.stderr?.includes('BadWindow')) return null;
+      throw error;
+    }
   }
 
   /** Asks the window to close, as its title bar's button would. */
