@@ -52,8 +52,8 @@ TEST(ChildProcess, IsKilledWhenItRunsTooLongOrSaysTooMuch) {
 }
 
 // A request of these tests is its length in eight bytes and a newline; an answer is 8 in eight bytes, then the
-// child's process id in eight digits. The children run the shell's builtins alone: a command that one of them started
-// would share its socket, and could take a request meant for it after it has gone.
+// child's process id in eight digits. The children run the shell's builtins alone, so that each is one process: a
+// command that one of them started would share its socket, and could take a request meant for it after it has gone.
 constexpr std::string_view request = "\n";
 constexpr std::string_view take_request = "read -r request";
 constexpr std::string_view answer_with_id = R"(printf '\010\000\000\000\000\000\000\000%08d' $$)";
